@@ -2,7 +2,6 @@
 #include "world/unittolvar.h"
 
 #include <benchmark/benchmark.h>
-
 #include <random>
 
 using namespace unittolvar;

@@ -20,7 +20,9 @@ void HeapRecorder::resume() { active = this; }
 void HeapRecorder::noteAllocation(void* p)
 {
     ++allocationCount;
-    blockMap.emplace(p, 0);
+    const auto [it, added] = blockMap.emplace(p, 0);
+    if (!added)
+        reused.insert(p);
 }
 
 void HeapRecorder::noteRelease(void* p)
@@ -28,7 +30,7 @@ void HeapRecorder::noteRelease(void* p)
     const auto it = blockMap.find(p);
     if (it == blockMap.end())
         ++foreignCount;
-    else
+    else if (!reused.count(p))
         ++it->second;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 
 class HeapRecorder {
 public:
@@ -18,7 +19,8 @@ public:
     int allocations() const { return allocationCount; }
     // Releases of blocks that were not allocated while recording.
     int foreignReleases() const { return foreignCount; }
-    // Each block allocated while recording, with the number of times it was released.
+    // Each block allocated while recording, with the number of times it was released before
+    // its address was handed out again.
     const std::map<void*, int>& blocks() const { return blockMap; }
 
     void noteAllocation(void* p);
@@ -26,6 +28,7 @@ public:
 
 private:
     std::map<void*, int> blockMap;
+    std::set<void*> reused; // released blocks whose address was allocated anew
     int allocationCount = 0;
     int foreignCount = 0;
 };

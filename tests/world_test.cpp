@@ -2,11 +2,10 @@
 #include "plainstep.h"
 #include "world/unittolvar.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 #include <thread>
 #include <type_traits>
@@ -51,7 +50,10 @@ Zahl knoten(Zahl anker, int i)
 
 S neuBei(const Raum& r, int x, int y) { return Neu(r, knoten(XA, x), knoten(YA, y)); }
 
-int anzahl(const Raum& r, S wert) { return int(std::count(std::begin(r.zellen), std::end(r.zellen), wert)); }
+int anzahl(const Raum& r, S wert)
+{
+    return int(std::count(std::begin(r.zellen), std::end(r.zellen), wert));
+}
 
 } // namespace
 
@@ -108,9 +110,8 @@ TEST_P(Ring, LinksNumberAndWrapBothWays)
     EXPECT_EQ(p, anker);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, Ring,
-    ::testing::Values(RingCase { "X", &XA, 80 }, RingCase { "Y", &YA, 24 }),
-    ringName);
+INSTANTIATE_TEST_SUITE_P(
+    Both, Ring, ::testing::Values(RingCase { "X", &XA, 80 }, RingCase { "Y", &YA, 24 }), ringName);
 
 TEST_F(World, BuildingLeavesCursorsAtTheLastNodes)
 {
@@ -167,8 +168,8 @@ TEST_F(World, AStepAllocatesNothing)
 // Every own state against every split of the eight neighbours into green, red and empty.
 TEST_F(World, RuleMatchesTheTableForEveryNeighbourhood)
 {
-    const std::array<std::array<int, 2>, 8> nachbarn { { { -1, -1 }, { 0, -1 }, { 1, -1 }, { -1, 0 },
-        { 1, 0 }, { -1, 1 }, { 0, 1 }, { 1, 1 } } };
+    const std::array<std::array<int, 2>, 8> nachbarn { { { -1, -1 }, { 0, -1 }, { 1, -1 },
+        { -1, 0 }, { 1, 0 }, { -1, 1 }, { 0, 1 }, { 1, 1 } } };
     std::mt19937 g(42);
     for (S eigen : { leer, gruen, rot }) {
         for (int gruene = 0; gruene <= 8; ++gruene) {
@@ -277,7 +278,9 @@ TEST_F(World, CornersSeeExactlyTheirWrappedNeighbours)
         std::array<std::pair<int, int>, 8> nachbarn;
     };
     const Fall faelle[] = {
-        { 1, 1, { { { 80, 24 }, { 1, 24 }, { 2, 24 }, { 80, 1 }, { 2, 1 }, { 80, 2 }, { 1, 2 }, { 2, 2 } } } },
+        { 1, 1,
+            { { { 80, 24 }, { 1, 24 }, { 2, 24 }, { 80, 1 }, { 2, 1 }, { 80, 2 }, { 1, 2 },
+                { 2, 2 } } } },
         { 80, 24,
             { { { 79, 23 }, { 80, 23 }, { 1, 23 }, { 79, 24 }, { 1, 24 }, { 79, 1 }, { 80, 1 },
                 { 1, 1 } } } },
@@ -291,7 +294,8 @@ TEST_F(World, CornersSeeExactlyTheirWrappedNeighbours)
                 Raum r {};
                 r[fx][fy] = gruen;
                 r[x][y] = gruen;
-                const bool nachbar = std::find(f.nachbarn.begin(), f.nachbarn.end(), std::pair { x, y })
+                const bool nachbar
+                    = std::find(f.nachbarn.begin(), f.nachbarn.end(), std::pair { x, y })
                     != f.nachbarn.end();
                 ASSERT_EQ(neuBei(r, f.x, f.y), nachbar ? gruen : leer)
                     << "corner " << f.x << "," << f.y << " with green at " << x << "," << y;

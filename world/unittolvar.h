@@ -65,10 +65,7 @@ struct Raum {
     S zellen[Spalten * Zeilen];
 
     constexpr Spalte operator[](int x) { return Spalte(zellen + (x - 1) * Zeilen); }
-    constexpr KonstSpalte operator[](int x) const
-    {
-        return KonstSpalte(zellen + (x - 1) * Zeilen);
-    }
+    constexpr KonstSpalte operator[](int x) const { return KonstSpalte(zellen + (x - 1) * Zeilen); }
 };
 
 extern Raum A; // current generation: drawn, edited, read by the step

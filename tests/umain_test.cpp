@@ -1,0 +1,644 @@
+#include "button.h"
+#include "drawgrid.h"
+#include "heapcount.h"
+#include "timer.h"
+#include "umain.h"
+#include "world/unittolvar.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <vector>
+
+using namespace unittolvar;
+
+using Gesture = std::function<void(TfrmMain&)>;
+struct Advance {
+    int col, row, times;
+};
+using Advances = std::vector<Advance>;
+Q_DECLARE_METATYPE(Gesture)
+Q_DECLARE_METATYPE(Advances)
+
+namespace {
+
+// A point of the grid widget inside cell (c, r), `within` pixels from the cell's corner.
+QPoint at(int c, int r, QPoint within = { 4, 9 })
+{
+    const int frame = 2;
+    return { frame + c * DrawGrid::cellWidth + within.x(),
+        frame + r * DrawGrid::cellHeight + within.y() };
+}
+
+S afterAdvances(int n)
+{
+    static constexpr S cycle[] = { leer, gruen, rot };
+    return cycle[n % 3];
+}
+
+QImage onScreen(QWidget* w)
+{
+    const QPoint origin = w->mapTo(w->window(), QPoint(0, 0));
+    return w->screen()
+        ->grabWindow(w->window()->winId(), origin.x(), origin.y(), w->width(), w->height())
+        .toImage();
+}
+
+bool allEqual(const Raum& r, S v)
+{
+    return std::all_of(std::begin(r.zellen), std::end(r.zellen), [v](S c) { return c == v; });
+}
+
+QRgb pixel(const QImage& image, int x, int y) { return image.pixel(x, y) | 0xff000000; }
+
+// The colour a grid image shows in the body of cell (c, r), and whether its whole 9 x 19 body
+// has that one colour.
+QRgb cellColour(const QImage& grid, int c, int r, bool* uniform = nullptr)
+{
+    const QPoint corner = at(c, r, { 0, 0 });
+    const QRgb first = pixel(grid, corner.x(), corner.y());
+    if (uniform != nullptr) {
+        *uniform = true;
+        for (int dx = 0; dx < 9; ++dx)
+            for (int dy = 0; dy < 19; ++dy)
+                *uniform = *uniform && pixel(grid, corner.x() + dx, corner.y() + dy) == first;
+    }
+    return first;
+}
+
+QRgb colourOf(S v)
+{
+    return v == rot ? TfrmMain::clRed : v == gruen ? TfrmMain::clGreen : TfrmMain::clWhite;
+}
+
+// A double click as the window system delivers it: press, release, double-click press,
+// release.
+void doubleClick(QWidget* w, QPoint pos)
+{
+    QTest::mousePress(w, Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, pos);
+    QMouseEvent second(QEvent::MouseButtonDblClick, pos, w->mapToGlobal(pos), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &second);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, pos);
+}
+
+void wheel(QWidget* w, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const QPointF pos(50, 50);
+    QWheelEvent event(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &event);
+}
+
+// Sends a key press through the shortcut map first, as the window system does, optionally as
+// an auto-repeat.
+void pressKey(
+    QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text, bool repeat)
+{
+    QTest::simulateEvent(w, true, key, modifiers, text, repeat);
+}
+
+} // namespace
+
+class TestMain : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TfrmMain> window;
+
+    // A shown window whose timer is off and whose boards are empty.
+    TfrmMain& quiet()
+    {
+        window.reset(); // the engine's rings belong to one window at a time
+        window = std::make_unique<TfrmMain>();
+        window->tmrAnimation->setEnabled(false);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qFatal("the window was never exposed");
+        A = Raum {};
+        B = Raum {};
+        window->Spielfeld->repaint();
+        return *window;
+    }
+
+private slots:
+    void cleanup() { window.reset(); }
+
+    void startsWithTheFirstCellGreenAndTheTimerRunning()
+    {
+        window = std::make_unique<TfrmMain>();
+        QVERIFY(window->tmrAnimation->enabled());
+        QCOMPARE(window->tmrAnimation->interval(), 40);
+        QCOMPARE(window->tmrAnimation->timerType(), Qt::PreciseTimer);
+        QCOMPARE(A[1][1], gruen);
+        Raum expected {};
+        expected[1][1] = gruen;
+        QCOMPARE(std::memcmp(&A, &expected, sizeof A), 0);
+        QVERIFY(allEqual(B, leer));
+        QCOMPARE(window->Spielfeld->currentCell(), QPoint(0, 0));
+        QCOMPARE(window->windowTitle(), QStringLiteral("tolvar"));
+    }
+
+    void layoutMatchesTheDesign_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("grid") << "Spielfeld" << QRect(0, 0, 809, 488) << QString();
+        QTest::newRow("panel") << "pnlBottom" << QRect(0, 569, 1236, 52) << QString();
+        QTest::newRow("next") << "btnNext" << QRect(8, 6, 89, 33)
+                              << QStringLiteral("&Nächster Zeittakt");
+        QTest::newRow("start") << "btnStart" << QRect(110, 6, 89, 33) << QStringLiteral("&Start");
+        QTest::newRow("stop") << "btnStopp" << QRect(206, 5, 89, 33) << QStringLiteral("Sto&pp");
+        QTest::newRow("clear") << "btnLeer" << QRect(310, 5, 89, 33) << QStringLiteral("&leer");
+        QTest::newRow("random") << "btnZufall" << QRect(408, 5, 89, 33)
+                                << QStringLiteral("&Zufall");
+    }
+    void layoutMatchesTheDesign()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, caption);
+        window = std::make_unique<TfrmMain>();
+        const auto* w = window->findChild<QWidget*>(name);
+        QVERIFY(w != nullptr);
+        QCOMPARE(w->geometry(), geometry);
+        if (const auto* b = qobject_cast<const QPushButton*>(w))
+            QCOMPARE(b->text(), caption);
+    }
+
+    void windowIsFixedAtItsSize()
+    {
+        window = std::make_unique<TfrmMain>();
+        QCOMPARE(window->size(), QSize(1236, 621));
+        QCOMPARE(window->minimumSize(), QSize(1236, 621));
+        QCOMPARE(window->maximumSize(), QSize(1236, 621));
+        QCOMPARE(window->Spielfeld->contentsRect(), QRect(2, 2, 805, 484));
+    }
+
+    void tabOrderRunsThroughTheButtonsThenTheGrid()
+    {
+        window = std::make_unique<TfrmMain>();
+        const QWidget* expected[] = { window->btnNext, window->btnStart, window->btnStopp,
+            window->btnLeer, window->btnZufall, window->Spielfeld, window->btnNext };
+        QWidget* w = window->btnNext;
+        for (std::size_t i = 1; i < std::size(expected); ++i) {
+            do
+                w = w->nextInFocusChain();
+            while (!(w->focusPolicy() & Qt::TabFocus));
+            QCOMPARE(w, expected[i]);
+        }
+    }
+
+    void captionsAreShownWhole()
+    {
+        window = std::make_unique<TfrmMain>();
+        for (Button* b : { window->btnNext, window->btnStart, window->btnStopp, window->btnLeer,
+                 window->btnZufall }) {
+            QString plain = b->text();
+            plain.remove('&');
+            const QFontMetrics fm(b->font());
+            const QRect room = b->rect().adjusted(2, 2, -2, -2); // inside the bevel
+            const QRect needed = fm.boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, plain);
+            QVERIFY2(room.contains(needed), qPrintable(plain));
+        }
+    }
+
+    void paintsEveryCellFromTheCurrentBoard()
+    {
+        TfrmMain& w = quiet();
+        std::mt19937 g(11);
+        for (S& c : A.zellen)
+            c = static_cast<S>(g() % 4 == 0 ? gruen : g() % 3 == 0 ? rot : leer);
+        A[5][5] = 5; // no state of the game: white
+        std::memset(&B, gruen, sizeof B); // never drawn
+        w.Spielfeld->repaint();
+        const QImage grid = onScreen(w.Spielfeld);
+        for (int c = 0; c < 80; ++c) {
+            for (int r = 0; r < 24; ++r) {
+                bool uniform = false;
+                QCOMPARE(cellColour(grid, c, r, &uniform), colourOf(A[c + 1][r + 1]));
+                QVERIFY(uniform);
+                const QPoint corner = at(c, r, { 0, 0 });
+                QCOMPARE(pixel(grid, corner.x() + 9, corner.y() + 5), DrawGrid::gridLineColour);
+                QCOMPARE(pixel(grid, corner.x() + 3, corner.y() + 19), DrawGrid::gridLineColour);
+            }
+        }
+        // Right of and below the cells: the window colour.
+        const QRgb base = w.Spielfeld->palette().color(QPalette::Base).rgb();
+        for (int y = 2; y < 486; y += 7)
+            for (int x = 802; x < 807; ++x)
+                QCOMPARE(pixel(grid, x, y), base);
+        for (int x = 2; x < 807; x += 7)
+            for (int y = 482; y < 486; ++y)
+                QCOMPARE(pixel(grid, x, y), base);
+    }
+
+    void currentCellLooksLikeAnyOther()
+    {
+        TfrmMain& w = quiet();
+        A[4][3] = gruen;
+        A[5][3] = gruen;
+        QTest::mouseClick(w.Spielfeld, Qt::LeftButton, {}, at(3, 2));
+        QCOMPARE(w.Spielfeld->currentCell(), QPoint(3, 2));
+        QCOMPARE(A[4][3], rot);
+        A[4][3] = gruen;
+        w.Spielfeld->repaint();
+        const QImage grid = onScreen(w.Spielfeld);
+        const QImage current = grid.copy(QRect(at(3, 2, { 0, 0 }), QSize(10, 20)));
+        const QImage other = grid.copy(QRect(at(4, 2, { 0, 0 }), QSize(10, 20)));
+        QCOMPARE(current, other);
+    }
+
+    void gesturesAdvanceCells_data()
+    {
+        QTest::addColumn<Gesture>("gesture");
+        QTest::addColumn<Advances>("advances");
+        QTest::addColumn<QPoint>("current");
+
+        const auto grid = [](TfrmMain& w) { return w.Spielfeld; };
+        const auto click = [=](int c, int r) {
+            return [=](TfrmMain& w) { QTest::mouseClick(grid(w), Qt::LeftButton, {}, at(c, r)); };
+        };
+        const auto key = [=](Qt::Key k, Qt::KeyboardModifiers m = {}) {
+            return [=](TfrmMain& w) { QTest::keyClick(grid(w), k, m); };
+        };
+        const auto both = [](Gesture a, Gesture b) {
+            return [=](TfrmMain& w) {
+                a(w);
+                b(w);
+            };
+        };
+
+        QTest::newRow("click") << Gesture(click(5, 3)) << Advances { { 5, 3, 1 } } << QPoint(5, 3);
+        QTest::newRow("click on the current cell")
+            << Gesture(click(0, 0)) << Advances { { 0, 0, 1 } } << QPoint(0, 0);
+        QTest::newRow("three clicks") << Gesture(both(click(7, 7), both(click(7, 7), click(7, 7))))
+                                      << Advances { { 7, 7, 3 } } << QPoint(7, 7);
+        QTest::newRow("double click")
+            << Gesture([=](TfrmMain& w) { doubleClick(grid(w), at(4, 4)); })
+            << Advances { { 4, 4, 2 } } << QPoint(4, 4);
+        QTest::newRow("double click, then drag") << Gesture([=](TfrmMain& w) {
+            QTest::mousePress(grid(w), Qt::LeftButton, {}, at(4, 4));
+            QTest::mouseRelease(grid(w), Qt::LeftButton, {}, at(4, 4));
+            QMouseEvent second(QEvent::MouseButtonDblClick, at(4, 4),
+                grid(w)->mapToGlobal(at(4, 4)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(grid(w), &second);
+            QTest::mouseMove(grid(w), at(5, 4));
+            QTest::mouseRelease(grid(w), Qt::LeftButton, {}, at(5, 4));
+        }) << Advances { { 4, 4, 2 } } << QPoint(4, 4);
+        QTest::newRow("drag to another cell") << Gesture([=](TfrmMain& w) {
+            QTest::mousePress(grid(w), Qt::LeftButton, {}, at(2, 2));
+            QTest::mouseMove(grid(w), at(2, 2, { 6, 12 })); // within the pressed cell
+            QTest::mouseMove(grid(w), at(3, 2));
+            QTest::mouseRelease(grid(w), Qt::LeftButton, {}, at(3, 2));
+        }) << Advances { { 2, 2, 2 }, { 3, 2, 2 } }
+                                              << QPoint(3, 2);
+        QTest::newRow("drag back to the pressed cell") << Gesture([=](TfrmMain& w) {
+            QTest::mousePress(grid(w), Qt::LeftButton, {}, at(2, 2));
+            QTest::mouseMove(grid(w), at(3, 2));
+            QTest::mouseMove(grid(w), at(2, 2, { 1, 1 }));
+            QTest::mouseRelease(grid(w), Qt::LeftButton, {}, at(2, 2, { 1, 1 }));
+        }) << Advances { { 2, 2, 2 }, { 3, 2, 1 } } << QPoint(2, 2);
+        QTest::newRow("drag with shift") << Gesture([=](TfrmMain& w) {
+            QTest::mousePress(grid(w), Qt::LeftButton, Qt::ShiftModifier, at(2, 2));
+            QTest::mouseMove(grid(w), at(3, 2));
+            QTest::mouseRelease(grid(w), Qt::LeftButton, Qt::ShiftModifier, at(3, 2));
+        }) << Advances { { 2, 2, 1 }, { 3, 2, 1 } }
+                                         << QPoint(3, 2);
+        QTest::newRow("drag out of the window") << Gesture([=](TfrmMain& w) {
+            QTest::mousePress(grid(w), Qt::LeftButton, {}, at(78, 5));
+            QTest::mouseMove(grid(w), QPoint(grid(w)->width() + 60, at(78, 5).y()));
+            QTest::mouseRelease(
+                grid(w), Qt::LeftButton, {}, QPoint(grid(w)->width() + 60, at(78, 5).y()));
+        }) << Advances { { 78, 5, 1 }, { 79, 5, 2 } }
+                                                << QPoint(79, 5);
+        QTest::newRow("drag ended by losing the focus") << Gesture([=](TfrmMain& w) {
+            QTest::mousePress(grid(w), Qt::LeftButton, {}, at(2, 2));
+            w.btnNext->setFocus();
+            QTest::mouseMove(grid(w), at(3, 2));
+            QTest::mouseRelease(grid(w), Qt::LeftButton, {}, at(3, 2));
+        }) << Advances { { 2, 2, 1 } } << QPoint(2, 2);
+        QTest::newRow("press right of the cells") << Gesture([=](TfrmMain& w) {
+            QTest::mouseClick(grid(w), Qt::LeftButton, {}, QPoint(804, at(0, 5).y()));
+        }) << Advances { { 79, 5, 1 } } << QPoint(79, 5);
+        QTest::newRow("press below the cells") << Gesture([=](TfrmMain& w) {
+            QTest::mouseClick(grid(w), Qt::LeftButton, {}, QPoint(at(6, 0).x(), 484));
+        }) << Advances { { 6, 23, 1 } } << QPoint(6, 23);
+        QTest::newRow("right and middle clicks") << Gesture([=](TfrmMain& w) {
+            QTest::mouseClick(grid(w), Qt::RightButton, {}, at(5, 5));
+            QTest::mouseClick(grid(w), Qt::MiddleButton, {}, at(6, 5));
+        }) << Advances {} << QPoint(0, 0);
+        QTest::newRow("arrow right")
+            << Gesture(key(Qt::Key_Right)) << Advances { { 1, 0, 2 } } << QPoint(1, 0);
+        QTest::newRow("arrow left at the edge")
+            << Gesture(key(Qt::Key_Left)) << Advances { { 0, 0, 2 } } << QPoint(0, 0);
+        QTest::newRow("alt+arrow down") << Gesture(key(Qt::Key_Down, Qt::AltModifier))
+                                        << Advances { { 0, 1, 2 } } << QPoint(0, 1);
+        QTest::newRow("end, then home") << Gesture(both(key(Qt::Key_End), key(Qt::Key_Home)))
+                                        << Advances { { 79, 0, 2 }, { 0, 0, 2 } } << QPoint(0, 0);
+        QTest::newRow("ctrl+end") << Gesture(
+            both(click(9, 4), key(Qt::Key_End, Qt::ControlModifier)))
+                                  << Advances { { 9, 4, 1 }, { 9, 23, 2 } } << QPoint(9, 23);
+        QTest::newRow("ctrl+home")
+            << Gesture(both(click(9, 4), key(Qt::Key_Home, Qt::ControlModifier)))
+            << Advances { { 9, 4, 1 }, { 9, 0, 2 } } << QPoint(9, 0);
+        QTest::newRow("page down, page up")
+            << Gesture(both(key(Qt::Key_PageDown), key(Qt::Key_PageUp)))
+            << Advances { { 0, 23, 2 }, { 0, 0, 2 } } << QPoint(0, 0);
+        QTest::newRow("wheel down") << Gesture([=](TfrmMain& w) { wheel(grid(w), -120); })
+                                    << Advances { { 0, 1, 2 } } << QPoint(0, 1);
+        QTest::newRow("ctrl+wheel down")
+            << Gesture([=](TfrmMain& w) { wheel(grid(w), -120, Qt::ControlModifier); })
+            << Advances { { 1, 0, 2 } } << QPoint(1, 0);
+        QTest::newRow("wheel up at the top") << Gesture([=](TfrmMain& w) { wheel(grid(w), 120); })
+                                             << Advances { { 0, 0, 2 } } << QPoint(0, 0);
+        QTest::newRow("enter, space, letters, tab") << Gesture([=](TfrmMain& w) {
+            QTest::keyClick(grid(w), Qt::Key_Return);
+            QTest::keyClick(grid(w), Qt::Key_Space);
+            QTest::keyClicks(grid(w), "xq");
+            QTest::keyClick(grid(w), Qt::Key_Tab);
+        }) << Advances {} << QPoint(0, 0);
+    }
+    void gesturesAdvanceCells()
+    {
+        QFETCH(Gesture, gesture);
+        QFETCH(Advances, advances);
+        QFETCH(QPoint, current);
+        TfrmMain& w = quiet();
+        w.Spielfeld->setFocus();
+        gesture(w);
+        Raum expected {};
+        for (const Advance& a : advances)
+            expected[a.col + 1][a.row + 1] = afterAdvances(a.times);
+        for (int c = 0; c < 80; ++c)
+            for (int r = 0; r < 24; ++r)
+                QVERIFY2(A[c + 1][r + 1] == expected[c + 1][r + 1],
+                    qPrintable(QStringLiteral("cell %1,%2 is %3, not %4")
+                                   .arg(c)
+                                   .arg(r)
+                                   .arg(A[c + 1][r + 1])
+                                   .arg(expected[c + 1][r + 1])));
+        QCOMPARE(w.Spielfeld->currentCell(), current);
+    }
+
+    void clicksCycleAndShowAtTheRelease()
+    {
+        TfrmMain& w = quiet();
+        const QRgb colours[] = { TfrmMain::clGreen, TfrmMain::clRed, TfrmMain::clWhite };
+        for (QRgb expected : colours) {
+            QTest::mouseClick(w.Spielfeld, Qt::LeftButton, {}, at(0, 0)); // the current cell
+            QCoreApplication::processEvents(); // the release's repaint
+            QCOMPARE(cellColour(onScreen(w.Spielfeld), 0, 0), expected);
+        }
+    }
+
+    void aStepShowsTheGenerationBeforeIt()
+    {
+        TfrmMain& w = quiet();
+        A[10][5] = gruen;
+        A[11][5] = gruen;
+        const Raum start = A;
+        w.btnNext->click();
+        Raum first;
+        Spiel(start, first);
+        QCOMPARE(std::memcmp(&A, &first, sizeof A), 0);
+        QImage shown = onScreen(w.Spielfeld);
+        QCOMPARE(cellColour(shown, 9, 4), TfrmMain::clGreen);
+        QCOMPARE(cellColour(shown, 10, 4), TfrmMain::clGreen);
+        QCOMPARE(cellColour(shown, 9, 3), TfrmMain::clWhite);
+
+        w.btnNext->click();
+        shown = onScreen(w.Spielfeld);
+        for (auto [c, r] : { std::pair { 9, 3 }, { 10, 3 }, { 9, 5 }, { 10, 5 } })
+            QCOMPARE(cellColour(shown, c, r), TfrmMain::clGreen);
+        QCOMPARE(cellColour(shown, 9, 4), TfrmMain::clWhite);
+        Raum second;
+        Spiel(first, second);
+        QCOMPARE(std::memcmp(&A, &second, sizeof A), 0);
+    }
+
+    void stopThrowsAwayChangesSinceTheLastStep_data()
+    {
+        QTest::addColumn<Gesture>("change");
+        QTest::newRow("clicked cells") << Gesture([](TfrmMain& w) {
+            QTest::mouseClick(w.Spielfeld, Qt::LeftButton, {}, at(30, 10));
+            QTest::mouseClick(w.Spielfeld, Qt::LeftButton, {}, at(31, 10));
+        });
+        QTest::newRow("random fill") << Gesture([](TfrmMain& w) { w.btnZufall->click(); });
+    }
+    void stopThrowsAwayChangesSinceTheLastStep()
+    {
+        QFETCH(Gesture, change);
+        TfrmMain& w = quiet();
+        Zufall(A);
+        w.btnNext->click();
+        const Raum last = A;
+        change(w);
+        QVERIFY(std::memcmp(&A, &last, sizeof A) != 0);
+        w.btnStopp->click();
+        QCOMPARE(std::memcmp(&A, &last, sizeof A), 0);
+        const QImage shown = onScreen(w.Spielfeld);
+        for (int c = 0; c < 80; ++c)
+            for (int r = 0; r < 24; ++r)
+                QCOMPARE(cellColour(shown, c, r), colourOf(last[c + 1][r + 1]));
+    }
+
+    void randomFillLeavesTheNextBoardAndTheTimer()
+    {
+        TfrmMain& w = quiet();
+        std::memset(&B, rot, sizeof B);
+        w.btnZufall->click();
+        QVERIFY(!w.tmrAnimation->enabled());
+        QVERIFY(allEqual(B, rot));
+        int counts[11] = {};
+        for (S c : A.zellen)
+            ++counts[c];
+        QCOMPARE(counts[0] + counts[1] + counts[10], 1920);
+        QVERIFY(counts[0] > 500 && counts[1] > 500 && counts[10] > 500);
+    }
+
+    void clearingWhileRunningStaysClear()
+    {
+        TfrmMain& w = quiet();
+        Zufall(A);
+        w.btnStart->click();
+        QTest::qWait(100);
+        w.btnLeer->click();
+        QVERIFY(allEqual(A, leer));
+        QVERIFY(allEqual(B, leer));
+        QTest::qWait(150);
+        QVERIFY(w.tmrAnimation->enabled());
+        QVERIFY(allEqual(A, leer));
+        const QImage shown = onScreen(w.Spielfeld);
+        for (int c = 0; c < 80; ++c)
+            for (int r = 0; r < 24; ++r)
+                QCOMPARE(cellColour(shown, c, r), TfrmMain::clWhite);
+    }
+
+    void aLoneCellLeavesTheBoardThenTheScreen()
+    {
+        TfrmMain& w = quiet();
+        QSignalSpy ticks(w.tmrAnimation, &QTimer::timeout);
+        w.btnStart->click();
+        QTest::mouseClick(w.Spielfeld, Qt::LeftButton, {}, at(20, 8));
+        QCoreApplication::processEvents();
+        QCOMPARE(A[21][9], gruen);
+        QVERIFY(ticks.wait(200));
+        QCOMPARE(A[21][9], leer);
+        QCOMPARE(cellColour(onScreen(w.Spielfeld), 20, 8), TfrmMain::clGreen);
+        QVERIFY(ticks.wait(200));
+        QCOMPARE(cellColour(onScreen(w.Spielfeld), 20, 8), TfrmMain::clWhite);
+    }
+
+    void timerSwitches_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("after");
+        QTest::newRow("on, stop") << true << "btnStopp" << false;
+        QTest::newRow("on, start") << true << "btnStart" << true;
+        QTest::newRow("off, start") << false << "btnStart" << true;
+        QTest::newRow("off, stop") << false << "btnStopp" << false;
+        for (const char* b : { "btnNext", "btnLeer", "btnZufall" }) {
+            QTest::addRow("on, %s", b) << true << b << true;
+            QTest::addRow("off, %s", b) << false << b << false;
+        }
+    }
+    void timerSwitches()
+    {
+        QFETCH(bool, on);
+        QFETCH(QString, button);
+        QFETCH(bool, after);
+        TfrmMain& w = quiet();
+        w.tmrAnimation->setEnabled(on);
+        QTest::qWait(15);
+        const int remaining = w.tmrAnimation->remainingTime();
+        w.findChild<QPushButton*>(button)->click();
+        QCOMPARE(w.tmrAnimation->enabled(), after);
+        if (on && after) // kept running, not restarted
+            QVERIFY2(w.tmrAnimation->remainingTime() <= remaining, "the timer was restarted");
+    }
+
+    void selectingACellLeavesTheTimer()
+    {
+        for (bool on : { true, false }) {
+            TfrmMain& w = quiet();
+            w.tmrAnimation->setEnabled(on);
+            QTest::mouseClick(w.Spielfeld, Qt::LeftButton, {}, at(3, 3));
+            QCOMPARE(w.tmrAnimation->enabled(), on);
+        }
+    }
+
+    void acceleratorsClickAtOnceForEveryPress_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("next") << "btnNext" << Qt::Key_N << "n";
+        QTest::newRow("start") << "btnStart" << Qt::Key_S << "s";
+        QTest::newRow("stop") << "btnStopp" << Qt::Key_P << "p";
+        QTest::newRow("clear") << "btnLeer" << Qt::Key_L << "l";
+        QTest::newRow("random") << "btnZufall" << Qt::Key_Z << "z";
+    }
+    void acceleratorsClickAtOnceForEveryPress()
+    {
+        QFETCH(QString, button);
+        QFETCH(Qt::Key, key);
+        QFETCH(QString, text);
+        TfrmMain& w = quiet();
+        auto* b = w.findChild<QPushButton*>(button);
+        QSignalSpy clicks(b, &QPushButton::clicked);
+        QWidget* focus = w.Spielfeld;
+        focus->setFocus();
+        pressKey(focus, key, Qt::AltModifier, text, false);
+        QCOMPARE(clicks.count(), 1);
+        for (int i = 0; i < 5; ++i)
+            pressKey(focus, key, Qt::AltModifier, text, true); // held: the key repeats
+        QCOMPARE(clicks.count(), 6);
+        pressKey(focus, key, Qt::AltModifier | Qt::ShiftModifier, text.toUpper(), false);
+        QCOMPARE(clicks.count(), 7);
+        QCOMPARE(QApplication::focusWidget(), focus);
+    }
+
+    void focusedButtonClicksOnEnterReleaseAndSpace()
+    {
+        TfrmMain& w = quiet();
+        QSignalSpy clicks(w.btnStart, &QPushButton::clicked);
+        w.btnStart->setFocus();
+        QTest::keyPress(w.btnStart, Qt::Key_Return);
+        QCOMPARE(clicks.count(), 0);
+        QTest::keyRelease(w.btnStart, Qt::Key_Return);
+        QCOMPARE(clicks.count(), 1);
+        QTest::keyClick(w.btnStart, Qt::Key_Enter);
+        QCOMPARE(clicks.count(), 2);
+        QTest::keyClick(w.btnStart, Qt::Key_Space);
+        QCOMPARE(clicks.count(), 3);
+        QTest::mouseClick(w.btnStart, Qt::LeftButton);
+        QCOMPARE(clicks.count(), 4);
+        QTest::mouseClick(w.btnStart, Qt::RightButton);
+        QCOMPARE(clicks.count(), 4);
+        QVERIFY(w.tmrAnimation->enabled());
+    }
+
+    void closingStopsTheTimerAndFreesTheRingsOnce()
+    {
+        TfrmMain& w = quiet();
+        w.tmrAnimation->setEnabled(true);
+        QSignalSpy ticks(w.tmrAnimation, &QTimer::timeout);
+        QVERIFY(ticks.wait(200));
+
+        std::vector<void*> nodes;
+        for (Zahl p = XA; nodes.empty() || p != XA; p = p->N)
+            nodes.push_back(p);
+        for (Zahl p = YA; nodes.size() == 80 || p != YA; p = p->N)
+            nodes.push_back(p);
+        QCOMPARE(nodes.size(), std::size_t(104));
+
+        HeapRecorder heap;
+        heap.pause();
+        for (void* n : nodes)
+            heap.noteAllocation(n); // so that their releases are counted
+        heap.resume();
+        w.close();
+        w.close(); // a second request must not free anything again
+        window.reset();
+        heap.pause();
+        for (void* n : nodes)
+            QCOMPARE(heap.blocks().at(n), 1);
+        QVERIFY(!ticks.wait(150));
+    }
+
+    void placementKeepsTheWindowOnScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("expected");
+        const QSize frame(1240, 650);
+        QTest::newRow("fits") << QRect(0, 0, 2560, 1440) << QPoint(689, 149);
+        QTest::newRow("fits exactly") << QRect(0, 0, 689 + 1240, 149 + 650) << QPoint(689, 149);
+        QTest::newRow("too narrow by one") << QRect(0, 0, 689 + 1239, 1440) << QPoint(688, 149);
+        QTest::newRow("full hd") << QRect(0, 0, 1920, 1080) << QPoint(680, 149);
+        QTest::newRow("short") << QRect(0, 0, 2560, 700) << QPoint(689, 50);
+        QTest::newRow("panel on the left") << QRect(700, 0, 1900, 1440) << QPoint(700, 149);
+        QTest::newRow("smaller than the window") << QRect(0, 30, 1024, 600) << QPoint(0, 30);
+        QTest::newRow("second screen") << QRect(2560, 0, 1920, 1080) << QPoint(2560, 149);
+    }
+    void placementKeepsTheWindowOnScreen()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QPoint, expected);
+        QCOMPARE(
+            TfrmMain::placed(TfrmMain::designedPosition, QSize(1240, 650), available), expected);
+    }
+};
+
+QTEST_MAIN(TestMain)
+#include "umain_test.moc"

@@ -1,0 +1,157 @@
+#include "umain.h"
+
+#include "button.h"
+#include "timer.h"
+#include "ui_umain.h"
+#include "world/unittolvar.h"
+
+#include <QCloseEvent>
+#include <QScreen>
+
+#include <algorithm>
+
+using namespace unittolvar;
+
+TfrmMain::TfrmMain(QWidget* parent)
+    : QWidget(parent,
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , layout(std::make_unique<Ui::TfrmMain>())
+{
+    layout->setupUi(this);
+    btnZufall = layout->btnZufall;
+    btnNext = layout->btnNext;
+    btnStart = layout->btnStart;
+    btnStopp = layout->btnStopp;
+    btnLeer = layout->btnLeer;
+    Spielfeld = layout->Spielfeld;
+    pnlBottom = layout->pnlBottom;
+    tmrAnimation = new Timer(this);
+    tmrAnimation->setTimerType(Qt::PreciseTimer);
+    tmrAnimation->setInterval(stepInterval);
+    tmrAnimation->setEnabled(true);
+
+    setFixedSize(size());
+    move(designedPosition);
+    keepOnScreen();
+
+    connect(btnNext, &QPushButton::clicked, this, &TfrmMain::Auswerten);
+    connect(btnStart, &QPushButton::clicked, this, &TfrmMain::btnStartClick);
+    connect(btnStopp, &QPushButton::clicked, this, &TfrmMain::btnStoppClick);
+    connect(btnLeer, &QPushButton::clicked, this, &TfrmMain::btnLeerClick);
+    connect(btnZufall, &QPushButton::clicked, this, &TfrmMain::btnZufallClick);
+    connect(tmrAnimation, &QTimer::timeout, this, &TfrmMain::Auswerten);
+    connect(Spielfeld, &DrawGrid::drawCell, this, &TfrmMain::SpielfeldDrawCell);
+    connect(Spielfeld, &DrawGrid::selectCell, this, &TfrmMain::SpielfeldSelectCell);
+
+    FormCreate();
+    winId();
+    Spielfeld->createHandle();
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (!ringsFreed)
+        FormClose();
+}
+
+void TfrmMain::btnLeerClick()
+{
+    A = Raum {};
+    B = Raum {};
+    Spielfeld->repaint();
+}
+
+void TfrmMain::Auswerten()
+{
+    Spiel(A, B);
+    Spielfeld->repaint();
+    A = B;
+}
+
+void TfrmMain::btnStoppClick()
+{
+    tmrAnimation->setEnabled(false);
+    A = B;
+    Spielfeld->repaint();
+}
+
+void TfrmMain::btnStartClick() { tmrAnimation->setEnabled(true); }
+
+void TfrmMain::btnZufallClick()
+{
+    Zufall(A);
+    Spielfeld->repaint();
+}
+
+void TfrmMain::FormClose()
+{
+    tmrAnimation->setEnabled(false);
+    X = XA;
+    AbbauX(X);
+    Y = YA;
+    AbbauY(Y);
+    ringsFreed = true;
+}
+
+void TfrmMain::FormCreate()
+{
+    Aufbau();
+    A = Raum {};
+    B = Raum {};
+}
+
+void TfrmMain::SpielfeldDrawCell(
+    Canvas& canvas, int aCol, int aRow, const QRect& aRect, DrawCellState)
+{
+    const S v = A[aCol + 1][aRow + 1];
+    canvas.brush.color = QColor::fromRgb(v == rot ? clRed : v == gruen ? clGreen : clWhite);
+    canvas.fillRect(aRect);
+}
+
+void TfrmMain::SpielfeldSelectCell(int aCol, int aRow, bool&)
+{
+    S& zelle = A[aCol + 1][aRow + 1];
+    zelle = zelle == leer ? gruen : zelle == gruen ? rot : leer;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    // A window can be asked to close again after it closed; the rings go only once.
+    if (!ringsFreed)
+        FormClose();
+    event->accept();
+}
+
+QPoint TfrmMain::placed(QPoint wanted, QSize frame, const QRect& available)
+{
+    const auto axis = [](int want, int length, int start, int room) {
+        if (length >= room)
+            return start;
+        return std::clamp(want, start, start + room - length);
+    };
+    return { axis(wanted.x(), frame.width(), available.left(), available.width()),
+        axis(wanted.y(), frame.height(), available.top(), available.height()) };
+}
+
+void TfrmMain::keepOnScreen()
+{
+    const QScreen* s = screen();
+    if (s == nullptr)
+        return;
+    const QRect frame = frameGeometry();
+    const QPoint target = placed(designedPosition, frame.size(), s->availableGeometry());
+    if (target != frame.topLeft())
+        move(target);
+}
+
+bool TfrmMain::event(QEvent* event)
+{
+    // The window manager's frame is known only once the window is up: check the fit again with
+    // it, once.
+    if (event->type() == QEvent::UpdateRequest && !placedWithFrame && isVisible()) {
+        placedWithFrame = true;
+        keepOnScreen();
+    }
+    return QWidget::event(event);
+}
