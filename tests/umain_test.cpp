@@ -79,6 +79,40 @@ QRgb colourOf(S v)
     return v == rot ? TfrmMain::clRed : v == gruen ? TfrmMain::clGreen : TfrmMain::clWhite;
 }
 
+// Whether a grid image shows `board` exactly: each cell's body in one colour, its colour,
+// and the silver lines on its right and bottom. Says where it does not.
+bool shows(const QImage& grid, const Raum& board, QString* why)
+{
+    for (int c = 0; c < 80; ++c) {
+        for (int r = 0; r < 24; ++r) {
+            bool uniform = false;
+            const QRgb colour = cellColour(grid, c, r, &uniform);
+            const QPoint corner = at(c, r, { 0, 0 });
+            const bool lined
+                = pixel(grid, corner.x() + 9, corner.y() + 5) == DrawGrid::gridLineColour
+                && pixel(grid, corner.x() + 3, corner.y() + 19) == DrawGrid::gridLineColour
+                && pixel(grid, corner.x() + 9, corner.y() + 19) == DrawGrid::gridLineColour;
+            if (!uniform || colour != colourOf(board[c + 1][r + 1]) || !lined) {
+                *why = QStringLiteral("cell %1,%2 shows %3 (uniform %4, lined %5), board holds %6")
+                           .arg(c)
+                           .arg(r)
+                           .arg(colour, 8, 16)
+                           .arg(uniform)
+                           .arg(lined)
+                           .arg(board[c + 1][r + 1]);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+#define VERIFY_SHOWS(image, board)                                                                 \
+    do {                                                                                           \
+        QString why;                                                                               \
+        QVERIFY2(shows(image, board, &why), qPrintable(why));                                      \
+    } while (false)
+
 // A double click as the window system delivers it: press, release, double-click press,
 // release.
 void doubleClick(QWidget* w, QPoint pos)
@@ -222,16 +256,7 @@ private slots:
         std::memset(&B, gruen, sizeof B); // never drawn
         w.Spielfeld->repaint();
         const QImage grid = onScreen(w.Spielfeld);
-        for (int c = 0; c < 80; ++c) {
-            for (int r = 0; r < 24; ++r) {
-                bool uniform = false;
-                QCOMPARE(cellColour(grid, c, r, &uniform), colourOf(A[c + 1][r + 1]));
-                QVERIFY(uniform);
-                const QPoint corner = at(c, r, { 0, 0 });
-                QCOMPARE(pixel(grid, corner.x() + 9, corner.y() + 5), DrawGrid::gridLineColour);
-                QCOMPARE(pixel(grid, corner.x() + 3, corner.y() + 19), DrawGrid::gridLineColour);
-            }
-        }
+        VERIFY_SHOWS(grid, A);
         // Right of and below the cells: the window colour.
         const QRgb base = w.Spielfeld->palette().color(QPalette::Base).rgb();
         for (int y = 2; y < 486; y += 7)
@@ -240,6 +265,61 @@ private slots:
         for (int x = 2; x < 807; x += 7)
             for (int y = 482; y < 486; ++y)
                 QCOMPARE(pixel(grid, x, y), base);
+    }
+
+    // A repaint writes only what changed since the last one; every screen must still be exact.
+    void successiveRepaintsShowEachBoardExactly()
+    {
+        TfrmMain& w = quiet();
+        std::mt19937 g(5);
+        for (int round = 0; round < 12; ++round) {
+            const unsigned density = 2 + round % 4;
+            for (S& c : A.zellen)
+                c = static_cast<S>(g() % density == 0 ? (g() % 2 ? gruen : rot) : leer);
+            if (round % 3 == 2) {
+                w.Spielfeld->update(); // queued, the way the window system asks
+                QCoreApplication::processEvents();
+            } else {
+                w.Spielfeld->repaint();
+            }
+            const QImage grid = onScreen(w.Spielfeld);
+            for (int c = 0; c < 80; ++c) {
+                for (int r = 0; r < 24; ++r) {
+                    bool uniform = false;
+                    QCOMPARE(cellColour(grid, c, r, &uniform), colourOf(A[c + 1][r + 1]));
+                    QVERIFY(uniform);
+                    const QPoint corner = at(c, r, { 0, 0 });
+                    QCOMPARE(
+                        pixel(grid, corner.x() + 9, corner.y() + 19), DrawGrid::gridLineColour);
+                }
+            }
+        }
+    }
+
+    // A handler that draws only part of a cell leaves no trace once it fills the cell again.
+    void partialDrawingIsNotTakenForAWholeCell()
+    {
+        DrawGrid grid;
+        bool spot = true;
+        grid.setOnDrawCell([&](Canvas& canvas, int c, int r, const QRect& rect, DrawCellState) {
+            canvas.brush.color = TfrmMain::clGreen;
+            canvas.fillRect(rect);
+            if (spot && c == 3 && r == 2) {
+                canvas.brush.color = TfrmMain::clRed;
+                canvas.fillRect(QRect(rect.topLeft(), QSize(3, 3)));
+            }
+        });
+        grid.resize(809, 488);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.repaint();
+        QCOMPARE(pixel(onScreen(&grid), at(3, 2, { 1, 1 }).x(), at(3, 2, { 1, 1 }).y()),
+            TfrmMain::clRed);
+        spot = false;
+        grid.repaint();
+        bool uniform = false;
+        QCOMPARE(cellColour(onScreen(&grid), 3, 2, &uniform), TfrmMain::clGreen);
+        QVERIFY(uniform);
     }
 
     void currentCellLooksLikeAnyOther()
@@ -407,23 +487,21 @@ private slots:
         A[10][5] = gruen;
         A[11][5] = gruen;
         const Raum start = A;
-        w.btnNext->click();
         Raum first;
         Spiel(start, first);
-        QCOMPARE(std::memcmp(&A, &first, sizeof A), 0);
-        QImage shown = onScreen(w.Spielfeld);
-        QCOMPARE(cellColour(shown, 9, 4), TfrmMain::clGreen);
-        QCOMPARE(cellColour(shown, 10, 4), TfrmMain::clGreen);
-        QCOMPARE(cellColour(shown, 9, 3), TfrmMain::clWhite);
-
-        w.btnNext->click();
-        shown = onScreen(w.Spielfeld);
-        for (auto [c, r] : { std::pair { 9, 3 }, { 10, 3 }, { 9, 5 }, { 10, 5 } })
-            QCOMPARE(cellColour(shown, c, r), TfrmMain::clGreen);
-        QCOMPARE(cellColour(shown, 9, 4), TfrmMain::clWhite);
         Raum second;
         Spiel(first, second);
+
+        w.btnNext->click();
+        QCOMPARE(std::memcmp(&A, &first, sizeof A), 0);
+        VERIFY_SHOWS(onScreen(w.Spielfeld), start);
+
+        w.btnNext->click();
         QCOMPARE(std::memcmp(&A, &second, sizeof A), 0);
+        VERIFY_SHOWS(onScreen(w.Spielfeld), first);
+
+        w.btnStopp->click(); // brings the screen up to the board
+        VERIFY_SHOWS(onScreen(w.Spielfeld), second);
     }
 
     void stopThrowsAwayChangesSinceTheLastStep_data()
@@ -446,10 +524,7 @@ private slots:
         QVERIFY(std::memcmp(&A, &last, sizeof A) != 0);
         w.btnStopp->click();
         QCOMPARE(std::memcmp(&A, &last, sizeof A), 0);
-        const QImage shown = onScreen(w.Spielfeld);
-        for (int c = 0; c < 80; ++c)
-            for (int r = 0; r < 24; ++r)
-                QCOMPARE(cellColour(shown, c, r), colourOf(last[c + 1][r + 1]));
+        VERIFY_SHOWS(onScreen(w.Spielfeld), last);
     }
 
     void randomFillLeavesTheNextBoardAndTheTimer()
@@ -478,10 +553,7 @@ private slots:
         QTest::qWait(150);
         QVERIFY(w.tmrAnimation->enabled());
         QVERIFY(allEqual(A, leer));
-        const QImage shown = onScreen(w.Spielfeld);
-        for (int c = 0; c < 80; ++c)
-            for (int r = 0; r < 24; ++r)
-                QCOMPARE(cellColour(shown, c, r), TfrmMain::clWhite);
+        VERIFY_SHOWS(onScreen(w.Spielfeld), Raum {});
     }
 
     void aLoneCellLeavesTheBoardThenTheScreen()

@@ -1,23 +1,92 @@
 #include "drawgrid.h"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QWheelEvent>
 
 #include <algorithm>
 
-Canvas::Canvas(QPainter& p, const QRect& cellClip)
+namespace {
+
+// A cell-wide run has a width the compiler knows, so it becomes a few wide stores.
+template <int width> void fillRows(QRgb* row, qsizetype stride, int height, QRgb colour)
+{
+    for (int y = 0; y < height; ++y, row += stride)
+        std::fill_n(row, width, colour);
+}
+
+void fillRows(QRgb* row, qsizetype stride, int width, int height, QRgb colour)
+{
+    for (int y = 0; y < height; ++y, row += stride)
+        std::fill_n(row, width, colour);
+}
+
+} // namespace
+
+Filler::Filler(QPainter& p)
     : painter(p)
+{
+    auto* device = p.paintEngine() != nullptr ? p.paintEngine()->paintDevice() : nullptr;
+    if (device == nullptr || device->devType() != QInternal::Image)
+        return;
+    auto* target = static_cast<QImage*>(device);
+    const QTransform t = p.deviceTransform();
+    const bool oneToOne = t.type() <= QTransform::TxTranslate && t.dx() == int(t.dx())
+        && t.dy() == int(t.dy()) && target->devicePixelRatio() == 1.0;
+    const QImage::Format f = target->format();
+    const bool direct = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32
+        || f == QImage::Format_ARGB32_Premultiplied;
+    if (!oneToOne || !direct || p.hasClipping())
+        return;
+    pixels = reinterpret_cast<QRgb*>(target->bits());
+    stride = target->bytesPerLine() / qsizetype(sizeof(QRgb));
+    offset = QPoint(int(t.dx()), int(t.dy()));
+    bounds = target->rect();
+}
+
+void Filler::translate(QPoint by)
+{
+    painter.translate(by);
+    offset += by;
+}
+
+void Filler::fill(const QRect& rect, QRgb colour)
+{
+    if (pixels == nullptr) {
+        painter.fillRect(rect, QColor::fromRgb(colour));
+        return;
+    }
+    const QRect r = rect.translated(offset).intersected(bounds);
+    if (r.isEmpty())
+        return;
+    QRgb* row = pixels + r.top() * stride + r.left();
+    if (r.width() == DrawGrid::cellWidth)
+        fillRows<DrawGrid::cellWidth>(row, stride, r.height(), colour);
+    else
+        fillRows(row, stride, r.width(), r.height(), colour);
+}
+
+Canvas::Canvas(Filler& f, const QRect& cellClip, QRgb* shownColour)
+    : filler(f)
     , clip(cellClip)
+    , shown(shownColour)
 {
 }
 
 void Canvas::fillRect(const QRect& rect)
 {
     const QRect r = rect & clip;
-    if (!r.isEmpty())
-        painter.fillRect(r, brush.color);
+    if (r.isEmpty())
+        return;
+    const bool wholeCell = r == clip;
+    if (wholeCell && !wrote && shown != nullptr && *shown == brush.color)
+        return;
+    filler.fill(r, brush.color);
+    wrote = true;
+    whole = wholeCell ? brush.color : 0;
 }
 
 DrawGrid::DrawGrid(QWidget* parent)
@@ -85,16 +154,27 @@ void DrawGrid::updateCell(QPoint cell)
 void DrawGrid::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    drawFrame(&painter);
+    Filler filler(painter);
+    // Only paints into the backing store can skip what it already shows.
+    const bool tracking = filler.direct();
+    if (tracking && filler.target() != shownTarget) {
+        forgetShown();
+        shownTarget = filler.target();
+    }
+
+    if (!contentsRect().contains(event->rect()) && !(tracking && shownFrame)) {
+        drawSunkenFrame(filler);
+        shownFrame = tracking;
+    }
 
     const QPoint origin = contentsRect().topLeft();
     const QRect dirty = (event->rect() & contentsRect()).translated(-origin);
     if (dirty.isEmpty())
         return;
-    painter.translate(origin);
+    filler.translate(origin);
 
-    const QColor window = palette().color(QPalette::Base);
-    const QColor windowText = palette().color(QPalette::Text);
+    const QRgb window = palette().color(QPalette::Base).rgb();
+    const QRgb windowText = palette().color(QPalette::Text).rgb();
     const QRect cells(0, 0, columns * cellWidth, rows * cellHeight);
     const QRect painted = dirty & cells;
 
@@ -106,35 +186,74 @@ void DrawGrid::paintEvent(QPaintEvent* event)
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c <= c1; ++c) {
                 const QRect cell = cellRect(c, r);
-                Canvas canvas(painter, cell);
+                QRgb* shown = tracking ? &shownCells[std::size_t(r * columns + c)] : nullptr;
+                Canvas canvas(filler, cell, shown);
                 canvas.brush.color = window;
                 canvas.font.color = windowText;
                 const bool isCurrent = QPoint(c, r) == current;
-                emit drawCell(canvas, c, r, cell, { isCurrent, isCurrent });
+                if (onDrawCell)
+                    onDrawCell(canvas, c, r, cell, { isCurrent, isCurrent });
+                if (shown != nullptr && *shown != 0 && !canvas.wroteAnything())
+                    continue; // the cell, lines and all, is on the screen already
+                // The cell's last pixel column and last pixel row, while its pixels are hot.
+                filler.fill({ cell.right(), cell.top(), 1, cellHeight }, gridLineColour);
+                filler.fill({ cell.left(), cell.bottom(), cellWidth, 1 }, gridLineColour);
+                if (shown != nullptr && canvas.wroteAnything())
+                    *shown = canvas.wholeColour();
             }
         }
-        // Each cell's last pixel column and last pixel row, drawn per column and per row of
-        // cells at once: every cell's own drawing was limited to its cell, so this is the
-        // same as drawing them cell by cell.
-        const QColor silver = QColor::fromRgb(gridLineColour);
-        const int top = r0 * cellHeight;
-        const int height = (r1 - r0 + 1) * cellHeight;
-        const int left = c0 * cellWidth;
-        const int width = (c1 - c0 + 1) * cellWidth;
-        for (int c = c0; c <= c1; ++c)
-            painter.fillRect(c * cellWidth + cellWidth - 1, top, 1, height, silver);
-        for (int r = r0; r <= r1; ++r)
-            painter.fillRect(left, r * cellHeight + cellHeight - 1, width, 1, silver);
     }
 
     // The strips right of and below the cells.
     const QRect client(QPoint(0, 0), contentsRect().size());
-    const QRect right = QRect(QPoint(cells.right() + 1, 0), client.bottomRight()) & dirty;
-    const QRect below = QRect(QPoint(0, cells.bottom() + 1), client.bottomRight()) & dirty;
-    if (!right.isEmpty())
-        painter.fillRect(right, window);
-    if (!below.isEmpty())
-        painter.fillRect(below, window);
+    filler.fill(QRect(QPoint(cells.right() + 1, 0), client.bottomRight()) & dirty, window);
+    filler.fill(QRect(QPoint(0, cells.bottom() + 1), client.bottomRight()) & dirty, window);
+}
+
+void DrawGrid::forgetShown()
+{
+    shownCells.fill(0);
+    shownFrame = false;
+}
+
+bool DrawGrid::event(QEvent* event)
+{
+    // Whatever may leave the backing store other than as last painted.
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Resize:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::ScreenChangeInternal:
+        forgetShown();
+        break;
+    default:
+        break;
+    }
+    return QFrame::event(event);
+}
+
+// The 2-pixel sunken border of a classic client edge, as eight one-pixel runs: outside dark
+// above and left and light below and right; inside shadow above and left and midlight below
+// and right.
+void DrawGrid::drawSunkenFrame(Filler& filler) const
+{
+    const QPalette& pal = palette();
+    const int w = width();
+    const int h = height();
+    const QRgb dark = pal.color(QPalette::Dark).rgb();
+    const QRgb light = pal.color(QPalette::Light).rgb();
+    const QRgb shadow = pal.color(QPalette::Shadow).rgb();
+    const QRgb midlight = pal.color(QPalette::Midlight).rgb();
+    filler.fill({ 0, 0, w - 1, 1 }, dark);
+    filler.fill({ 0, 1, 1, h - 2 }, dark);
+    filler.fill({ 0, h - 1, w, 1 }, light);
+    filler.fill({ w - 1, 0, 1, h - 1 }, light);
+    filler.fill({ 1, 1, w - 3, 1 }, shadow);
+    filler.fill({ 1, 2, 1, h - 4 }, shadow);
+    filler.fill({ 1, h - 2, w - 2, 1 }, midlight);
+    filler.fill({ w - 2, 1, 1, h - 3 }, midlight);
 }
 
 void DrawGrid::mousePressEvent(QMouseEvent* event)

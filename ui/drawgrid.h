@@ -30,29 +30,74 @@
 #include <QPoint>
 #include <QRect>
 
+#include <array>
+#include <functional>
+
+class QImage;
 class QPainter;
 
-// The drawing surface handed to the owner for one cell: a brush and a clipped fill.
+// Solid fills in widget coordinates. Where the painter draws 1:1 into a 32-bit image (the
+// usual backing store), the pixels are written directly, which is several times faster than a
+// painter call per cell; anywhere else the painter fills.
+class Filler {
+public:
+    // Where direct fills land: two fillers with equal targets write the same pixels.
+    struct Target {
+        const QRgb* pixels = nullptr;
+        qsizetype stride = 0;
+        QPoint offset;
+        bool operator==(const Target&) const = default;
+    };
+
+    explicit Filler(QPainter& painter);
+    // Moves the origin of later fills.
+    void translate(QPoint by);
+    void fill(const QRect& rect, QRgb colour);
+
+    bool direct() const { return pixels != nullptr; }
+    Target target() const { return { pixels, stride, offset }; }
+
+private:
+    QPainter& painter;
+    QRgb* pixels = nullptr; // set when pixels can be written directly
+    qsizetype stride = 0; // pixels per image line
+    QPoint offset; // widget coordinates to image pixels
+    QRect bounds; // the image's pixels
+};
+
+// The drawing surface handed to the owner for one cell: a brush and a fill limited to the cell.
+//
+// `shown`, where given, is what the target already shows in the cell: the colour the whole cell
+// was last filled with (then lined), or 0 when that is not known. A fill of the whole cell in
+// that same colour, before anything else was drawn in it, is then already on the screen and
+// writes nothing.
 class Canvas {
 public:
     struct Brush {
-        QColor color;
+        QRgb color;
     };
     struct Font {
-        QColor color;
+        QRgb color;
     };
 
-    Canvas(QPainter& painter, const QRect& clip);
+    Canvas(Filler& filler, const QRect& clip, QRgb* shown = nullptr);
 
-    Brush brush;
-    Font font;
+    Brush brush {};
+    Font font {};
 
     // Fills rect with the brush colour, limited to the cell being drawn.
     void fillRect(const QRect& rect);
 
+    // Whether anything was written to the cell, and what it shows now (0: not one colour).
+    bool wroteAnything() const { return wrote; }
+    QRgb wholeColour() const { return whole; }
+
 private:
-    QPainter& painter;
+    Filler& filler;
     QRect clip;
+    const QRgb* shown;
+    bool wrote = false;
+    QRgb whole = 0;
 };
 
 struct DrawCellState {
@@ -70,7 +115,14 @@ public:
     static constexpr int cellHeight = 20;
     static constexpr QRgb gridLineColour = 0xffc0c0c0; // silver
 
+    // Paints one cell, called for every cell of every repaint (a plain callback, not a signal:
+    // it runs 1920 times for a full repaint).
+    using DrawCell = std::function<void(
+        Canvas& canvas, int aCol, int aRow, const QRect& aRect, DrawCellState aState)>;
+
     explicit DrawGrid(QWidget* parent = nullptr);
+
+    void setOnDrawCell(DrawCell handler) { onDrawCell = std::move(handler); }
 
     QPoint currentCell() const { return current; }
     // The cell's rectangle in the grid's client coordinates.
@@ -84,7 +136,6 @@ public:
     QSize sizeHint() const override;
 
 signals:
-    void drawCell(Canvas& canvas, int aCol, int aRow, const QRect& aRect, DrawCellState aState);
     void selectCell(int aCol, int aRow, bool& canSelect);
 
 protected:
@@ -98,12 +149,23 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void drawSunkenFrame(Filler& filler) const;
     void select(QPoint cell);
     void selectTwice(QPoint cell);
     void updateCell(QPoint cell);
     QPoint clamped(QPoint cell) const;
 
+    bool event(QEvent* event) override;
+    void forgetShown();
+
+    DrawCell onDrawCell;
     QPoint current { 0, 0 };
+
+    // What the backing store shows of the grid, from the last paints into it, so that a full
+    // repaint rewrites only the cells that changed.
+    Filler::Target shownTarget;
+    std::array<QRgb, columns * rows> shownCells {}; // 0: not known
+    bool shownFrame = false;
     bool handleCreated = false;
 
     // The drag that follows a single left press.

@@ -41,7 +41,10 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(btnLeer, &QPushButton::clicked, this, &TfrmMain::btnLeerClick);
     connect(btnZufall, &QPushButton::clicked, this, &TfrmMain::btnZufallClick);
     connect(tmrAnimation, &QTimer::timeout, this, &TfrmMain::Auswerten);
-    connect(Spielfeld, &DrawGrid::drawCell, this, &TfrmMain::SpielfeldDrawCell);
+    Spielfeld->setOnDrawCell(
+        [this](Canvas& canvas, int aCol, int aRow, const QRect& aRect, DrawCellState aState) {
+            SpielfeldDrawCell(canvas, aCol, aRow, aRect, aState);
+        });
     connect(Spielfeld, &DrawGrid::selectCell, this, &TfrmMain::SpielfeldSelectCell);
 
     FormCreate();
@@ -105,7 +108,7 @@ void TfrmMain::SpielfeldDrawCell(
     Canvas& canvas, int aCol, int aRow, const QRect& aRect, DrawCellState)
 {
     const S v = A[aCol + 1][aRow + 1];
-    canvas.brush.color = QColor::fromRgb(v == rot ? clRed : v == gruen ? clGreen : clWhite);
+    canvas.brush.color = v == rot ? clRed : v == gruen ? clGreen : clWhite;
     canvas.fillRect(aRect);
 }
 
@@ -149,7 +152,9 @@ bool TfrmMain::event(QEvent* event)
 {
     // The window manager's frame is known only once the window is up: check the fit again with
     // it, once.
-    if (event->type() == QEvent::UpdateRequest && !placedWithFrame && isVisible()) {
+    const bool framed = isVisible() && frameGeometry() != geometry();
+    if ((event->type() == QEvent::Move || event->type() == QEvent::UpdateRequest) && framed
+        && !placedWithFrame) {
         placedWithFrame = true;
         keepOnScreen();
     }

@@ -1,0 +1,296 @@
+// The built program in a real window, used the way a person uses it: keys and clicks through
+// xdotool, the board read back from screenshots.
+#include "world/unittolvar.h"
+#include "xsession.h"
+
+#include <QColor>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace unittolvar;
+
+namespace {
+
+constexpr QRgb white = 0xffffffff;
+constexpr QRgb green = 0xff008000;
+constexpr QRgb red = 0xffff0000;
+constexpr QRgb silver = 0xffc0c0c0;
+constexpr int frameWidth = 2; // the grid's sunken border
+
+QString programPath()
+{
+    const char* path = std::getenv("TOLVAR_PROGRAM");
+    return path != nullptr ? QString::fromLocal8Bit(path) : QStringLiteral("tolvar");
+}
+
+// A board read off the screen; 0xff marks a cell in a colour that is none of the three.
+struct Shown {
+    Raum board {};
+    QImage image;
+};
+
+class RealWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { session = std::make_unique<XSession>(QSize(2560, 1440)); }
+    static void TearDownTestSuite() { session.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(session->ok()) << "no X session (Xvfb and openbox)";
+        program = std::make_unique<Program>(*session, programPath());
+        ASSERT_TRUE(program->started()) << "the window did not appear";
+        grid = program->clientArea().topLeft() + QPoint(frameWidth, frameWidth);
+        gridInWindow = QPoint(frameWidth, frameWidth);
+    }
+    void TearDown() override { program.reset(); }
+
+    void key(const QString& keys) const { session->xdotool({ "key", "--delay", "0", keys }); }
+
+    // A cell's centre on the screen, or in the window's own image.
+    QPoint cellCentre(int c, int r) const { return grid + QPoint(c * 10 + 4, r * 20 + 9); }
+    QPoint cellInImage(int c, int r) const { return gridInWindow + QPoint(c * 10 + 4, r * 20 + 9); }
+
+    void clickCell(int c, int r) const
+    {
+        const QPoint p = cellCentre(c, r);
+        session->xdotool(
+            { "mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1" });
+    }
+
+    Shown shown() const
+    {
+        Shown s;
+        s.image = program->screenshot();
+        if (s.image.isNull()) {
+            std::memset(&s.board, 0xff, sizeof s.board);
+            return s;
+        }
+        for (int c = 0; c < 80; ++c) {
+            for (int r = 0; r < 24; ++r) {
+                const QPoint p = cellInImage(c, r);
+                const QRgb v = s.image.pixel(p);
+                s.board[c + 1][r + 1] = v == white ? leer
+                    : v == green                   ? gruen
+                    : v == red                     ? rot
+                                                   : 0xff;
+            }
+        }
+        return s;
+    }
+
+    // Polls the screen until `wanted` holds, for up to a second; the last board seen.
+    Raum waitFor(const std::function<bool(const Raum&)>& wanted) const
+    {
+        Shown s = shown();
+        for (int i = 0; i < 40 && !wanted(s.board); ++i) {
+            sleepMs(25);
+            s = shown();
+        }
+        return s.board;
+    }
+    Raum waitForBoard(const Raum& expected) const
+    {
+        return waitFor([&](const Raum& b) { return std::memcmp(&b, &expected, sizeof b) == 0; });
+    }
+
+    // Stopped and cleared, with the screen showing the empty board.
+    void stoppedAndEmpty() const
+    {
+        key("alt+p");
+        key("alt+l");
+        waitForBoard(Raum {});
+    }
+
+    static std::unique_ptr<XSession> session;
+    std::unique_ptr<Program> program;
+    QPoint grid;
+    QPoint gridInWindow;
+};
+
+std::unique_ptr<XSession> RealWindow::session;
+
+bool same(const Raum& a, const Raum& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+int count(const Raum& r, S v)
+{
+    int n = 0;
+    for (S c : r.zellen)
+        n += c == v;
+    return n;
+}
+
+struct Rings {
+    Rings() { Aufbau(); }
+    ~Rings()
+    {
+        X = XA;
+        AbbauX(X);
+        Y = YA;
+        AbbauY(Y);
+    }
+};
+
+Raum generation(Raum board, int n)
+{
+    const Rings rings;
+    for (int i = 0; i < n; ++i) {
+        Raum next;
+        Spiel(board, next);
+        board = next;
+    }
+    return board;
+}
+
+} // namespace
+
+TEST_F(RealWindow, StartsInPlaceWithTheBoardAnimatedToEmpty)
+{
+    const QRect frame = program->frame();
+    EXPECT_EQ(frame.topLeft(), QPoint(689, 149));
+    EXPECT_EQ(program->clientArea().size(), QSize(1236, 621));
+
+    // The lone green start cell is gone after two ticks.
+    const Raum board = waitForBoard(Raum {});
+    EXPECT_TRUE(same(board, Raum {}));
+
+    const QImage image = program->screenshot();
+    ASSERT_EQ(image.size(), QSize(1236, 621));
+    for (int c = 0; c < 80; ++c)
+        EXPECT_EQ(image.pixel(gridInWindow + QPoint(c * 10 + 9, 100)), silver) << c;
+    for (int r = 0; r < 24; ++r)
+        EXPECT_EQ(image.pixel(gridInWindow + QPoint(100, r * 20 + 19)), silver) << r;
+}
+
+TEST_F(RealWindow, ClicksCycleACellThroughGreenAndRed)
+{
+    stoppedAndEmpty();
+    Raum expected {};
+    for (S state : { gruen, rot, leer }) {
+        clickCell(30, 7);
+        expected[31][8] = state;
+        EXPECT_TRUE(same(waitForBoard(expected), expected))
+            << "after a click, expected " << int(state);
+    }
+}
+
+TEST_F(RealWindow, AStepShowsTheGenerationBeforeIt)
+{
+    stoppedAndEmpty();
+    clickCell(9, 4);
+    clickCell(10, 4);
+    Raum start {};
+    start[10][5] = gruen;
+    start[11][5] = gruen;
+    ASSERT_TRUE(same(waitForBoard(start), start));
+
+    key("alt+n");
+    sleepMs(150);
+    EXPECT_TRUE(same(shown().board, start)) << "the first step already showed its result";
+
+    key("alt+n");
+    const Raum first = generation(start, 1);
+    EXPECT_EQ(count(first, gruen), 4);
+    EXPECT_TRUE(same(waitForBoard(first), first));
+}
+
+TEST_F(RealWindow, StopAfterARandomFillReturnsToTheLastStep)
+{
+    stoppedAndEmpty();
+    clickCell(40, 10);
+    clickCell(41, 10);
+    key("alt+n");
+    key("alt+z");
+    const Raum random = waitFor([](const Raum& b) { return count(b, gruen) > 400; });
+    EXPECT_GT(count(random, leer), 400);
+    EXPECT_GT(count(random, gruen), 400);
+    EXPECT_GT(count(random, rot), 400);
+    EXPECT_EQ(count(random, leer) + count(random, gruen) + count(random, rot), 1920);
+
+    key("alt+p");
+    Raum start {};
+    start[41][11] = gruen;
+    start[42][11] = gruen;
+    const Raum last = generation(start, 1);
+    EXPECT_TRUE(same(waitForBoard(last), last));
+
+    key("alt+z");
+    waitFor([](const Raum& b) { return count(b, gruen) > 400; });
+    key("alt+l");
+    EXPECT_TRUE(same(waitForBoard(Raum {}), Raum {}));
+}
+
+TEST_F(RealWindow, StartAnimatesAndStopHolds)
+{
+    stoppedAndEmpty();
+    key("alt+z");
+    const Raum random = waitFor([](const Raum& b) { return count(b, gruen) > 400; });
+    key("alt+s");
+    const Raum moving = waitFor([&](const Raum& b) { return !same(b, random); });
+    EXPECT_FALSE(same(moving, random)) << "the board did not move after Start";
+
+    key("alt+p");
+    sleepMs(100);
+    const Raum held = shown().board;
+    sleepMs(200);
+    EXPECT_TRUE(same(shown().board, held)) << "the board moved after Stop";
+}
+
+TEST_F(RealWindow, QuickAcceleratorPressesEachStepOnce)
+{
+    stoppedAndEmpty();
+    key("alt+z");
+    const Raum start = waitFor([](const Raum& b) { return count(b, gruen) > 400; });
+    ASSERT_EQ(count(start, leer) + count(start, gruen) + count(start, rot), 1920);
+
+    const int presses = 8;
+    QStringList keys { "key", "--delay", "5" };
+    for (int i = 0; i < presses; ++i)
+        keys << "alt+n";
+    session->xdotool(keys);
+    // The screen lags one generation behind the board.
+    const Raum lagging = generation(start, presses - 1);
+    EXPECT_TRUE(same(waitForBoard(lagging), lagging));
+
+    key("alt+p");
+    const Raum latest = generation(start, presses);
+    EXPECT_TRUE(same(waitForBoard(latest), latest));
+}
+
+TEST_F(RealWindow, DragAdvancesEveryCellItPasses)
+{
+    stoppedAndEmpty();
+    const QPoint from = cellCentre(20, 10);
+    const QPoint to = cellCentre(25, 10);
+    session->xdotool(
+        { "mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1",
+            "mousemove", QString::number(to.x()), QString::number(to.y()), "mouseup", "1" });
+    Raum expected {};
+    expected[21][11] = gruen; // the press
+    expected[26][11] = rot; // the move onto it, and the release away from the pressed cell
+    EXPECT_TRUE(same(waitForBoard(expected), expected));
+}
+
+TEST_F(RealWindow, ClosingWhileRunningEndsWithExitCodeZero)
+{
+    key("alt+s");
+    key("alt+z");
+    sleepMs(200);
+    key("alt+F4");
+    EXPECT_EQ(program->waitForExit(3000), 0);
+}
+
+TEST(RealWindowPlacement, MovesTheLeastToStayOnASmallScreen)
+{
+    XSession small(QSize(1280, 800));
+    ASSERT_TRUE(small.ok());
+    Program program(small, programPath());
+    ASSERT_TRUE(program.started());
+    const QRect frame = program.frame();
+    EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(frame)) << frame.x() << "," << frame.y();
+    EXPECT_EQ(frame.right(), 1279); // moved left just far enough
+    EXPECT_EQ(frame.top(), 149); // the height fits, so it stays
+}
