@@ -21,6 +21,7 @@ struct Window {
     TfrmMain form;
 };
 
+// A full repaint of a board that did not change: what a stopped board's repaints cost.
 void BM_GridRepaint(benchmark::State& state)
 {
     Window w;
@@ -28,6 +29,23 @@ void BM_GridRepaint(benchmark::State& state)
         w.form.Spielfeld->repaint();
 }
 BENCHMARK(BM_GridRepaint)->Unit(benchmark::kMicrosecond);
+
+// A full repaint in which every cell changes colour: the worst a step can ask for.
+void BM_GridRepaintAllChanged(benchmark::State& state)
+{
+    using namespace unittolvar;
+    Window w;
+    Raum boards[2];
+    for (int i = 0; i < 2; ++i)
+        for (std::size_t c = 0; c < sizeof(Raum); ++c)
+            boards[i].zellen[c] = (c + std::size_t(i)) % 2 == 0 ? gruen : rot;
+    int i = 0;
+    for (auto _ : state) {
+        A = boards[i ^= 1];
+        w.form.Spielfeld->repaint();
+    }
+}
+BENCHMARK(BM_GridRepaintAllChanged)->Unit(benchmark::kMicrosecond);
 
 // What a timer tick costs: the step, the repaint, the copy.
 void BM_Tick(benchmark::State& state)

@@ -1,0 +1,114 @@
+// Measures the running window as a person meets it: time from process start to a visible
+// window, the rhythm of the step timer while animating, CPU use animating and stopped, and
+// resident memory. Run it on a real display (./dev bench starts one when there is none).
+#include "button.h"
+#include "timer.h"
+#include "umain.h"
+#include "world/unittolvar.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QFile>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Milliseconds since this process started, from the kernel's record of its start.
+double msSinceProcessStart()
+{
+    QFile stat("/proc/self/stat");
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const double startTicks = fields.value(19).toDouble(); // field 22 of the whole line
+    timespec now {};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double nowMs = double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    return nowMs - startTicks * 1e3 / double(sysconf(_SC_CLK_TCK));
+}
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long statusKb(const char* key)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    TfrmMain window;
+    window.show();
+    while (window.windowHandle() == nullptr || !window.windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double startup = msSinceProcessStart();
+
+    std::vector<qint64> stamps;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(window.tmrAnimation, &QTimer::timeout, [&] { stamps.push_back(clock.nsecsElapsed()); });
+
+    const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+    window.btnZufall->click();
+    runFor(500);
+    stamps.clear();
+    const double cpu0 = cpuSeconds();
+    clock.restart();
+    runFor(seconds * 1000);
+    const double animating = (cpuSeconds() - cpu0) / (double(clock.nsecsElapsed()) / 1e9);
+
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < stamps.size(); ++i)
+        gaps.push_back(double(stamps[i] - stamps[i - 1]) / 1e6);
+    std::sort(gaps.begin(), gaps.end());
+    const auto at = [&](double q) { return gaps.empty() ? 0.0 : gaps[std::size_t(q * double(gaps.size() - 1))]; };
+
+    window.btnStopp->click();
+    runFor(200);
+    const double cpu1 = cpuSeconds();
+    QElapsedTimer idle;
+    idle.start();
+    runFor(5000);
+    const double stopped = (cpuSeconds() - cpu1) / (double(idle.nsecsElapsed()) / 1e9);
+
+    std::printf("start-up to a visible window: %.0f ms\n", startup);
+    std::printf("ticks: %zu in %d s, interval median %.2f ms, 10%% %.2f ms, 90%% %.2f ms, max %.2f ms\n",
+        stamps.size(), seconds, at(0.5), at(0.1), at(0.9), gaps.empty() ? 0.0 : gaps.back());
+    std::printf("CPU animating: %.2f%% of one core\n", animating * 100);
+    std::printf("CPU stopped: %.3f%% of one core\n", stopped * 100);
+    std::printf("resident memory: %ld kB now, %ld kB peak\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
+    window.close();
+    return 0;
+}
