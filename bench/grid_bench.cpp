@@ -5,8 +5,12 @@
 #include "world/unittolvar.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -58,6 +62,60 @@ void BM_Tick(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Tick)->Unit(benchmark::kMicrosecond);
+
+long residentKb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// A million generations and a million cell selections, the way the window meets them; the
+// resident memory must not grow. Every 100th generation runs as a tick, with its repaint.
+void BM_Soak(benchmark::State& state)
+{
+    using namespace unittolvar;
+    Window w;
+    DrawGrid* grid = w.form.Spielfeld;
+    for (auto _ : state) {
+        // Warm up: the first repaints and events allocate what they keep.
+        for (int i = 0; i < 1000; ++i)
+            w.form.Auswerten();
+        QApplication::processEvents();
+        const long before = residentKb();
+        long peak = before;
+        for (int i = 0; i < 1000000; ++i) {
+            if (i % 100 == 0) {
+                w.form.Auswerten();
+            } else {
+                Spiel(A, B);
+                A = B;
+            }
+            if (i % 4096 == 0)
+                Zufall(A); // keep it busy
+            const QPoint p((i * 37) % 800 + 2, (i * 11) % 480 + 2);
+            QMouseEvent press(QEvent::MouseButtonPress, p, grid->mapToGlobal(p), Qt::LeftButton,
+                Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, p, grid->mapToGlobal(p), Qt::LeftButton,
+                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(grid, &press);
+            QApplication::sendEvent(grid, &release);
+            if (i % 1000 == 0) {
+                QApplication::processEvents();
+                peak = std::max(peak, residentKb());
+            }
+        }
+        QApplication::processEvents();
+        state.counters["rss_before_kB"] = double(before);
+        state.counters["rss_after_kB"] = double(residentKb());
+        state.counters["rss_peak_kB"] = double(std::max(peak, residentKb()));
+    }
+}
+BENCHMARK(BM_Soak)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

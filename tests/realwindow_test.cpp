@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 
 using namespace unittolvar;
 
@@ -46,7 +47,14 @@ protected:
         grid = program->clientArea().topLeft() + QPoint(frameWidth, frameWidth);
         gridInWindow = QPoint(frameWidth, frameWidth);
     }
-    void TearDown() override { program.reset(); }
+    // Every test ends as a person ends the program, and the program must end cleanly.
+    void TearDown() override
+    {
+        if (program->started() && !exited) {
+            EXPECT_EQ(program->close(), 0) << program->errors().toStdString();
+        }
+        program.reset();
+    }
 
     void key(const QString& keys) const { session->xdotool({ "key", "--delay", "0", keys }); }
 
@@ -109,6 +117,7 @@ protected:
     std::unique_ptr<Program> program;
     QPoint grid;
     QPoint gridInWindow;
+    bool exited = false; // the test itself saw the program end
 };
 
 std::unique_ptr<XSession> RealWindow::session;
@@ -279,8 +288,71 @@ TEST_F(RealWindow, ClosingWhileRunningEndsWithExitCodeZero)
     key("alt+s");
     key("alt+z");
     sleepMs(200);
-    key("alt+F4");
-    EXPECT_EQ(program->waitForExit(3000), 0);
+    exited = true;
+    EXPECT_EQ(program->close(), 0) << program->errors().toStdString();
+}
+
+// Random clicks of every button, double and triple clicks, drags that leave the window, wheel
+// turns and keys, the accelerators among them, with the timer ticking in between: the board
+// stays made of the three states and the program ends cleanly. TOLVAR_FUZZ_SEED replays a run.
+TEST_F(RealWindow, RandomInputLeavesAValidBoard)
+{
+    const char* seedText = std::getenv("TOLVAR_FUZZ_SEED");
+    const unsigned seed
+        = seedText != nullptr ? unsigned(std::strtoul(seedText, nullptr, 10)) : 1216u;
+    std::mt19937 g(seed);
+    const auto pick = [&](int n) { return int(g() % unsigned(n)); };
+    const QRect client = program->clientArea();
+    const auto inside = [&] {
+        const QPoint p = client.topLeft() + QPoint(pick(client.width()), pick(client.height()));
+        return QStringList { "mousemove", QString::number(p.x()), QString::number(p.y()) };
+    };
+    const QStringList keys { "Left", "Right", "Up", "Down", "Home", "End", "Prior", "Next",
+        "ctrl+Home", "ctrl+End", "shift+Down", "alt+Up", "Tab", "shift+Tab", "Return", "space",
+        "Escape", "a", "q", "alt+n", "alt+s", "alt+p", "alt+l", "alt+z", "alt+N", "alt+Z" };
+
+    for (int batch = 0; batch < 10; ++batch) {
+        QStringList actions;
+        for (int i = 0; i < 30; ++i) {
+            const QString button = QString::number(1 + pick(3));
+            switch (pick(6)) {
+            case 0:
+                actions << inside() << "click"
+                        << "--repeat" << QString::number(1 + pick(3)) << "--delay"
+                        << "30" << button;
+                break;
+            case 1: {
+                actions << inside() << "mousedown" << button;
+                for (int m = pick(4); m >= 0; --m) // anywhere, the window's outside too
+                    actions << "mousemove" << QString::number(pick(2560))
+                            << QString::number(pick(1440));
+                actions << "mouseup" << button;
+                break;
+            }
+            case 2:
+                actions << inside() << "click" << (pick(2) ? "4" : "5"); // the wheel
+                break;
+            case 3:
+            case 4:
+                actions << "key"
+                        << "--delay"
+                        << "5" << keys[pick(int(keys.size()))];
+                break;
+            default:
+                actions << "sleep"
+                        << "0.05"; // ticks
+                break;
+            }
+        }
+        session->xdotool(actions);
+        session->xdotool({ "windowactivate", "--sync", QString::number(program->windowId()) });
+    }
+
+    key("alt+p"); // stop, and show the board as it is
+    sleepMs(200);
+    const Shown s = shown();
+    EXPECT_EQ(count(s.board, leer) + count(s.board, gruen) + count(s.board, rot), 1920)
+        << "cells in a colour that is none of the three, seed " << seed;
 }
 
 TEST(RealWindowPlacement, MovesTheLeastToStayOnASmallScreen)

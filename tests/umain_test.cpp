@@ -141,6 +141,23 @@ void pressKey(
     QTest::simulateEvent(w, true, key, modifiers, text, repeat);
 }
 
+// The nodes of both rings, X first, after checking every link; empty if a ring is broken.
+std::vector<void*> ringNodes()
+{
+    std::vector<void*> nodes;
+    for (auto [anchor, length] : { std::pair { XA, Spalten }, { YA, Zeilen } }) {
+        Zahl p = anchor;
+        for (int i = 1; i <= length; ++i, p = p->N) {
+            if (p->I != i || p->N->V != p || p->V->N != p)
+                return {};
+            nodes.push_back(p);
+        }
+        if (p != anchor)
+            return {};
+    }
+    return nodes;
+}
+
 } // namespace
 
 class TestMain : public QObject {
@@ -351,7 +368,7 @@ private slots:
         const auto key = [=](Qt::Key k, Qt::KeyboardModifiers m = {}) {
             return [=](TfrmMain& w) { QTest::keyClick(grid(w), k, m); };
         };
-        const auto both = [](Gesture a, Gesture b) {
+        const auto both = [](const Gesture& a, const Gesture& b) {
             return [=](TfrmMain& w) {
                 a(w);
                 b(w);
@@ -661,32 +678,141 @@ private slots:
         QVERIFY(w.tmrAnimation->enabled());
     }
 
+    void closingStopsTheTimerAndFreesTheRingsOnce_data()
+    {
+        QTest::addColumn<Gesture>("before");
+        QTest::newRow("right after start-up") << Gesture([](TfrmMain&) {});
+        QTest::newRow("while the timer runs") << Gesture([](TfrmMain& w) {
+            QSignalSpy ticks(w.tmrAnimation, &QTimer::timeout);
+            QVERIFY(ticks.wait(200));
+        });
+        QTest::newRow("during a drag") << Gesture([](TfrmMain& w) {
+            QTest::mousePress(w.Spielfeld, Qt::LeftButton, {}, at(5, 5));
+            QTest::mouseMove(w.Spielfeld, at(9, 7));
+        });
+    }
     void closingStopsTheTimerAndFreesTheRingsOnce()
     {
-        TfrmMain& w = quiet();
-        w.tmrAnimation->setEnabled(true);
+        QFETCH(Gesture, before);
+        window = std::make_unique<TfrmMain>(); // timer running, as the program starts
+        TfrmMain& w = *window;
+        w.show();
+        before(w);
+        QVERIFY(w.tmrAnimation->enabled());
         QSignalSpy ticks(w.tmrAnimation, &QTimer::timeout);
-        QVERIFY(ticks.wait(200));
 
-        std::vector<void*> nodes;
-        for (Zahl p = XA; nodes.empty() || p != XA; p = p->N)
-            nodes.push_back(p);
-        for (Zahl p = YA; nodes.size() == 80 || p != YA; p = p->N)
-            nodes.push_back(p);
+        const std::vector<void*> nodes = ringNodes();
         QCOMPARE(nodes.size(), std::size_t(104));
-
         HeapRecorder heap;
         heap.pause();
         for (void* n : nodes)
             heap.noteAllocation(n); // so that their releases are counted
         heap.resume();
         w.close();
+        QVERIFY(!w.tmrAnimation->enabled());
         w.close(); // a second request must not free anything again
         window.reset();
         heap.pause();
         for (void* n : nodes)
             QCOMPARE(heap.blocks().at(n), 1);
         QVERIFY(!ticks.wait(150));
+    }
+
+    // Any sequence of input leaves a valid board and intact rings. Seeded: TOLVAR_FUZZ_SEED
+    // replays a run.
+    void randomInputKeepsTheWorldValid()
+    {
+        const unsigned seed = qEnvironmentVariableIsSet("TOLVAR_FUZZ_SEED")
+            ? unsigned(qEnvironmentVariableIntValue("TOLVAR_FUZZ_SEED"))
+            : 20261216u;
+        qInfo("seed %u", seed);
+        window = std::make_unique<TfrmMain>();
+        TfrmMain& w = *window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        std::mt19937 g(seed);
+        const auto pick = [&](int n) { return int(g() % unsigned(n)); };
+        const auto anywhere = [&] {
+            return QPoint(pick(809 + 200) - 100, pick(488 + 200) - 100); // some outside the grid
+        };
+        const Qt::MouseButton buttons[] = { Qt::LeftButton, Qt::RightButton, Qt::MiddleButton };
+        const Qt::KeyboardModifiers modifiers[] = { Qt::NoModifier, Qt::ShiftModifier,
+            Qt::ControlModifier, Qt::AltModifier, Qt::ControlModifier | Qt::ShiftModifier };
+        const Qt::Key keys[] = { Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down,
+            Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Tab,
+            Qt::Key_Backtab, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape,
+            Qt::Key_A, Qt::Key_N, Qt::Key_S, Qt::Key_P, Qt::Key_L, Qt::Key_Z, Qt::Key_F1 };
+        DrawGrid* grid = w.Spielfeld;
+
+        for (int i = 0; i < 10000; ++i) {
+            const Qt::MouseButton button = buttons[pick(3)];
+            const Qt::KeyboardModifiers mods = modifiers[pick(5)];
+            switch (pick(9)) {
+            case 0:
+                QTest::mouseClick(grid, button, mods, anywhere());
+                break;
+            case 1: {
+                const QPoint p = anywhere();
+                const int clicks = 2 + pick(2); // double or triple
+                for (int c = 0; c < clicks; ++c) {
+                    if (c == 1) {
+                        QMouseEvent second(QEvent::MouseButtonDblClick, p, grid->mapToGlobal(p),
+                            button, button, mods);
+                        QApplication::sendEvent(grid, &second);
+                    } else {
+                        QTest::mousePress(grid, button, mods, p);
+                    }
+                    QTest::mouseRelease(grid, button, mods, p);
+                }
+                break;
+            }
+            case 2: {
+                QTest::mousePress(grid, button, mods, anywhere());
+                for (int m = pick(6); m >= 0; --m)
+                    QTest::mouseMove(grid, QPoint(pick(1400) - 300, pick(900) - 200));
+                QTest::mouseRelease(grid, buttons[pick(3)], mods, anywhere());
+                break;
+            }
+            case 3:
+                wheel(grid, (pick(2) ? 1 : -1) * (pick(3) + 1) * 40, mods);
+                break;
+            case 4: {
+                QWidget* focus
+                    = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &w;
+                const Qt::Key k = keys[pick(int(std::size(keys)))];
+                const QString text = k >= Qt::Key_A && k <= Qt::Key_Z
+                    ? QString(QChar('a' + (k - Qt::Key_A)))
+                    : QString();
+                pressKey(focus, k, mods, text, pick(4) == 0);
+                QTest::keyRelease(focus, k, mods);
+                break;
+            }
+            case 5:
+                QTest::mouseClick(w.findChildren<QPushButton*>().at(pick(5)), Qt::LeftButton);
+                break;
+            case 6:
+                w.Auswerten(); // a tick
+                break;
+            case 7:
+                QCoreApplication::processEvents(); // queued repaints and real ticks
+                break;
+            default:
+                grid->setFocus();
+                break;
+            }
+        }
+
+        const auto valid = [](const Raum& r) {
+            return std::all_of(std::begin(r.zellen), std::end(r.zellen),
+                [](S c) { return c == leer || c == gruen || c == rot; });
+        };
+        QVERIFY(valid(A));
+        QVERIFY(valid(B));
+        QCOMPARE(ringNodes().size(), std::size_t(104));
+        w.Spielfeld->repaint();
+        VERIFY_SHOWS(onScreen(w.Spielfeld), A);
+        w.close();
+        QVERIFY(!w.tmrAnimation->enabled());
     }
 
     void placementKeepsTheWindowOnScreen_data()

@@ -79,6 +79,9 @@ struct RingCase {
     int laenge;
 };
 
+// gtest would otherwise print the case's raw bytes, padding and all.
+void PrintTo(const RingCase& fall, std::ostream* os) { *os << fall.name; }
+
 std::string ringName(const ::testing::TestParamInfo<RingCase>& fall) { return fall.param.name; }
 
 class Ring : public World, public ::testing::WithParamInterface<RingCase> { };

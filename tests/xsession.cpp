@@ -1,5 +1,6 @@
 #include "xsession.h"
 
+#include <QFile>
 #include <QtEndian>
 
 #include <cerrno>
@@ -22,7 +23,7 @@ extern char** environ;
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-pid_t spawn(const QStringList& argv, const QStringList& environment, int stdoutFd)
+pid_t spawn(const QStringList& argv, const QStringList& environment, int stdoutFd, int stderrFd)
 {
     std::vector<std::string> args;
     for (const QString& a : argv)
@@ -37,10 +38,12 @@ pid_t spawn(const QStringList& argv, const QStringList& environment, int stdoutF
         env.push_back(entry);
     }
     std::vector<char*> argp;
+    argp.reserve(args.size() + 1);
     for (std::string& a : args)
         argp.push_back(a.data());
     argp.push_back(nullptr);
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -50,6 +53,8 @@ pid_t spawn(const QStringList& argv, const QStringList& environment, int stdoutF
     const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
     posix_spawn_file_actions_adddup2(&actions, devnull, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, stdoutFd >= 0 ? stdoutFd : devnull, STDOUT_FILENO);
+    if (stderrFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -173,7 +178,7 @@ QImage XSession::screenshot(unsigned long window) const
     if (dump.size() < 100)
         return {};
 
-    const auto word = [&](int i) { return qFromBigEndian<quint32>(dump.constData() + 4 * i); };
+    const auto word = [&](int i) { return qFromBigEndian<quint32>(dump.constData() + std::ptrdiff_t(4) * i); };
     const quint32 headerSize = word(0);
     const quint32 width = word(4);
     const quint32 height = word(5);
@@ -192,7 +197,7 @@ QImage XSession::screenshot(unsigned long window) const
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
         const quint32 step = bitsPerPixel / 8;
         for (quint32 x = 0; x < width; ++x) {
-            const auto* p = reinterpret_cast<const uchar*>(line + step * x);
+            const auto* p = reinterpret_cast<const uchar*>(line + std::size_t(step) * x);
             quint32 v = 0;
             for (quint32 b = 0; b < step; ++b)
                 v |= quint32(p[b]) << (8 * (byteOrder == 0 ? b : step - 1 - b));
@@ -209,7 +214,11 @@ Program::Program(const XSession& s, const QString& path)
         "XDG_RUNTIME_DIR=" + s.runtimeDir() };
     if (s.scale() != 1.0)
         environment << "QT_SCALE_FACTOR=" + QString::number(s.scale());
-    pid = spawn({ path }, environment);
+    errorLog = s.runtimeDir() + QStringLiteral("/program-%1.log").arg(reinterpret_cast<quintptr>(this));
+    const int log = open(errorLog.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid = spawn({ path }, environment, -1, log);
+    if (log >= 0)
+        ::close(log);
     if (pid < 0)
         return;
     for (int i = 0; i < 500 && window == 0; ++i) {
@@ -258,6 +267,20 @@ QRect Program::frame() const
     const int top = parts[2].trimmed().toInt();
     const int bottom = parts[3].trimmed().toInt();
     return clientArea().adjusted(-left, -top, right, bottom);
+}
+
+int Program::close()
+{
+    if (pid < 0)
+        return -1;
+    session.xdotool({ "windowactivate", "--sync", QString::number(window), "key", "alt+F4" });
+    return waitForExit(5000);
+}
+
+QString Program::errors() const
+{
+    QFile log(errorLog);
+    return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
 }
 
 int Program::waitForExit(int timeoutMs)

@@ -61,15 +61,21 @@ public:
     // Waits up to `timeoutMs` for the program to end; its exit code, or -1 if it did not end
     // or did not exit normally.
     int waitForExit(int timeoutMs);
+    // Closes the window as a person does (Alt+F4 to the window manager); the exit code.
+    int close();
+    // What the program wrote to its standard error.
+    QString errors() const;
 
 private:
     const XSession& session;
     pid_t pid = -1;
     unsigned long window = 0;
+    QString errorLog;
 };
 
 // Spawns argv with extra environment entries; returns the child's pid or -1.
-pid_t spawn(const QStringList& argv, const QStringList& environment, int stdoutFd = -1);
+pid_t spawn(const QStringList& argv, const QStringList& environment, int stdoutFd = -1,
+    int stderrFd = -1);
 // Kills a child and reaps it.
 void stop(pid_t pid);
 void sleepMs(int ms);

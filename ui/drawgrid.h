@@ -164,7 +164,7 @@ private:
     // What the backing store shows of the grid, from the last paints into it, so that a full
     // repaint rewrites only the cells that changed.
     Filler::Target shownTarget;
-    std::array<QRgb, columns * rows> shownCells {}; // 0: not known
+    std::array<QRgb, std::size_t(columns) * rows> shownCells {}; // 0: not known
     bool shownFrame = false;
     bool handleCreated = false;
 

@@ -11,6 +11,7 @@
 // away and no edge is ever tested.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace unittolvar {
@@ -64,8 +65,12 @@ private:
 struct Raum {
     S zellen[Spalten * Zeilen];
 
-    constexpr Spalte operator[](int x) { return Spalte(zellen + (x - 1) * Zeilen); }
-    constexpr KonstSpalte operator[](int x) const { return KonstSpalte(zellen + (x - 1) * Zeilen); }
+    constexpr Spalte operator[](int x) { return Spalte(zellen + erstes(x)); }
+    constexpr KonstSpalte operator[](int x) const { return KonstSpalte(zellen + erstes(x)); }
+
+private:
+    // Byte offset of column x's first cell.
+    static constexpr std::ptrdiff_t erstes(int x) { return std::ptrdiff_t(x - 1) * Zeilen; }
 };
 
 extern Raum A; // current generation: drawn, edited, read by the step
