@@ -8,9 +8,8 @@
 #include <QFile>
 #include <QMouseEvent>
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 
 namespace {
 

@@ -9,17 +9,16 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFile>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <vector>
-
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -78,7 +77,8 @@ int main(int argc, char* argv[])
     std::vector<qint64> stamps;
     QElapsedTimer clock;
     clock.start();
-    QObject::connect(window.tmrAnimation, &QTimer::timeout, [&] { stamps.push_back(clock.nsecsElapsed()); });
+    QObject::connect(
+        window.tmrAnimation, &QTimer::timeout, [&] { stamps.push_back(clock.nsecsElapsed()); });
 
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
     window.btnZufall->click();
@@ -93,7 +93,9 @@ int main(int argc, char* argv[])
     for (std::size_t i = 1; i < stamps.size(); ++i)
         gaps.push_back(double(stamps[i] - stamps[i - 1]) / 1e6);
     std::sort(gaps.begin(), gaps.end());
-    const auto at = [&](double q) { return gaps.empty() ? 0.0 : gaps[std::size_t(q * double(gaps.size() - 1))]; };
+    const auto at = [&](double q) {
+        return gaps.empty() ? 0.0 : gaps[std::size_t(q * double(gaps.size() - 1))];
+    };
 
     window.btnStopp->click();
     runFor(200);
@@ -104,11 +106,13 @@ int main(int argc, char* argv[])
     const double stopped = (cpuSeconds() - cpu1) / (double(idle.nsecsElapsed()) / 1e9);
 
     std::printf("start-up to a visible window: %.0f ms\n", startup);
-    std::printf("ticks: %zu in %d s, interval median %.2f ms, 10%% %.2f ms, 90%% %.2f ms, max %.2f ms\n",
+    std::printf(
+        "ticks: %zu in %d s, interval median %.2f ms, 10%% %.2f ms, 90%% %.2f ms, max %.2f ms\n",
         stamps.size(), seconds, at(0.5), at(0.1), at(0.9), gaps.empty() ? 0.0 : gaps.back());
     std::printf("CPU animating: %.2f%% of one core\n", animating * 100);
     std::printf("CPU stopped: %.3f%% of one core\n", stopped * 100);
-    std::printf("resident memory: %ld kB now, %ld kB peak\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
+    std::printf(
+        "resident memory: %ld kB now, %ld kB peak\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
     window.close();
     return 0;
 }

@@ -178,7 +178,8 @@ QImage XSession::screenshot(unsigned long window) const
     if (dump.size() < 100)
         return {};
 
-    const auto word = [&](int i) { return qFromBigEndian<quint32>(dump.constData() + std::ptrdiff_t(4) * i); };
+    const auto word
+        = [&](int i) { return qFromBigEndian<quint32>(dump.constData() + std::ptrdiff_t(4) * i); };
     const quint32 headerSize = word(0);
     const quint32 width = word(4);
     const quint32 height = word(5);
@@ -214,8 +215,10 @@ Program::Program(const XSession& s, const QString& path)
         "XDG_RUNTIME_DIR=" + s.runtimeDir() };
     if (s.scale() != 1.0)
         environment << "QT_SCALE_FACTOR=" + QString::number(s.scale());
-    errorLog = s.runtimeDir() + QStringLiteral("/program-%1.log").arg(reinterpret_cast<quintptr>(this));
-    const int log = open(errorLog.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    errorLog
+        = s.runtimeDir() + QStringLiteral("/program-%1.log").arg(reinterpret_cast<quintptr>(this));
+    const int log
+        = open(errorLog.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     pid = spawn({ path }, environment, -1, log);
     if (log >= 0)
         ::close(log);

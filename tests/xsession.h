@@ -74,8 +74,8 @@ private:
 };
 
 // Spawns argv with extra environment entries; returns the child's pid or -1.
-pid_t spawn(const QStringList& argv, const QStringList& environment, int stdoutFd = -1,
-    int stderrFd = -1);
+pid_t spawn(
+    const QStringList& argv, const QStringList& environment, int stdoutFd = -1, int stderrFd = -1);
 // Kills a child and reaps it.
 void stop(pid_t pid);
 void sleepMs(int ms);

@@ -186,7 +186,8 @@ void DrawGrid::paintEvent(QPaintEvent* event)
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c <= c1; ++c) {
                 const QRect cell = cellRect(c, r);
-                QRgb* shown = tracking ? &shownCells[std::size_t(r) * columns + std::size_t(c)] : nullptr;
+                QRgb* shown
+                    = tracking ? &shownCells[std::size_t(r) * columns + std::size_t(c)] : nullptr;
                 Canvas canvas(filler, cell, shown);
                 canvas.brush.color = window;
                 canvas.font.color = windowText;
