@@ -5,12 +5,16 @@
 
 #include <QColor>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 using namespace unittolvar;
 
@@ -366,3 +370,82 @@ TEST(RealWindowPlacement, MovesTheLeastToStayOnASmallScreen)
     EXPECT_EQ(frame.right(), 1279); // moved left just far enough
     EXPECT_EQ(frame.top(), 149); // the height fits, so it stays
 }
+
+// Scaled, the grid stays crisp: inside the cells only the four colours of the board and its
+// lines, every line as wide as the others, and the lines a steady pitch apart.
+class RealWindowScaled : public ::testing::TestWithParam<double> { };
+
+TEST_P(RealWindowScaled, GridStaysCrisp)
+{
+    const double scale = GetParam();
+    XSession session(QSize(2560, 1440), scale);
+    ASSERT_TRUE(session.ok());
+    Program program(session, programPath());
+    ASSERT_TRUE(program.started());
+    session.xdotool({ "key", "alt+p", "alt+z" });
+    sleepMs(300);
+    const QImage image = program.screenshot();
+    ASSERT_FALSE(image.isNull());
+
+    const auto device = [&](int logical) { return int(std::lround(logical * scale)); };
+    const QRect cells(QPoint(device(frameWidth), device(frameWidth)),
+        QPoint(device(frameWidth + 800) - 1, device(frameWidth + 480) - 1));
+    ASSERT_TRUE(image.rect().contains(cells));
+    int seen[4] = {};
+    for (int y = cells.top(); y <= cells.bottom(); ++y) {
+        for (int x = cells.left(); x <= cells.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int kind = p == white ? 0 : p == green ? 1 : p == red ? 2 : p == silver ? 3 : -1;
+            ASSERT_GE(kind, 0) << "pixel " << x << "," << y << " is " << std::hex << p;
+            ++seen[kind];
+        }
+    }
+    for (int n : seen)
+        EXPECT_GT(n, 0);
+
+    // Silver runs along a line through the first row of cells, and down through the first column.
+    const auto runs = [&](QPoint from, QPoint step, int length) {
+        std::vector<std::pair<int, int>> found; // start, width
+        for (int i = 0; i < length; ++i) {
+            const bool line = image.pixel(from + step * i) == silver;
+            if (line && (found.empty() || found.back().first + found.back().second != i))
+                found.emplace_back(i, 0);
+            if (line)
+                ++found.back().second;
+        }
+        return found;
+    };
+    const int lineWidth = std::max(1, int(std::lround(scale)));
+    struct Axis {
+        const char* name;
+        QPoint from;
+        QPoint step;
+        int length;
+        double pitch;
+        std::size_t lines;
+    };
+    const Axis axes[] = {
+        { "columns", QPoint(cells.left(), device(frameWidth + 9)), QPoint(1, 0), cells.width(),
+            10 * scale, 80 },
+        { "rows", QPoint(device(frameWidth + 4), cells.top()), QPoint(0, 1), cells.height(),
+            20 * scale, 24 },
+    };
+    for (const Axis& a : axes) {
+        const auto found = runs(a.from, a.step, a.length);
+        ASSERT_EQ(found.size(), a.lines) << a.name;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].second, lineWidth) << a.name << " line " << i;
+            if (i == 0)
+                continue;
+            const int gap = found[i].first - found[i - 1].first;
+            EXPECT_TRUE(gap == int(std::floor(a.pitch)) || gap == int(std::ceil(a.pitch)))
+                << a.name << " line " << i << " is " << gap << " after the last";
+        }
+    }
+    EXPECT_EQ(program.close(), 0) << program.errors().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, RealWindowScaled, ::testing::Values(1.25, 1.5, 2.0),
+    [](const ::testing::TestParamInfo<double>& scale) {
+        return "percent" + std::to_string(int(std::lround(scale.param * 100)));
+    });

@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -26,7 +27,7 @@ void fillRows(QRgb* row, qsizetype stride, int width, int height, QRgb colour)
 
 } // namespace
 
-Filler::Filler(QPainter& p)
+Filler::Filler(QPainter& p, const QRect& area)
     : painter(p)
 {
     auto* device = p.paintEngine() != nullptr ? p.paintEngine()->paintDevice() : nullptr;
@@ -34,17 +35,29 @@ Filler::Filler(QPainter& p)
         return;
     auto* target = static_cast<QImage*>(device);
     const QTransform t = p.deviceTransform();
-    const bool oneToOne = t.type() <= QTransform::TxTranslate && t.dx() == int(t.dx())
-        && t.dy() == int(t.dy()) && target->devicePixelRatio() == 1.0;
+    const bool evenScale = t.type() <= QTransform::TxScale && t.m11() > 0 && t.m11() == t.m22();
     const QImage::Format f = target->format();
     const bool direct = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32
         || f == QImage::Format_ARGB32_Premultiplied;
-    if (!oneToOne || !direct || p.hasClipping())
+    if (!evenScale || !direct || p.hasClipping())
         return;
     pixels = reinterpret_cast<QRgb*>(target->bits());
     stride = target->bytesPerLine() / qsizetype(sizeof(QRgb));
-    offset = QPoint(int(t.dx()), int(t.dy()));
-    bounds = target->rect();
+    scale = t.m11();
+    origin = QPointF(t.dx(), t.dy());
+    lineWidth = std::max(1, int(std::lround(scale)));
+    bounds = toDevice(area).intersected(target->rect());
+}
+
+int Filler::deviceX(int x) const { return int(std::lround(origin.x() + (x + offset.x()) * scale)); }
+int Filler::deviceY(int y) const { return int(std::lround(origin.y() + (y + offset.y()) * scale)); }
+
+QRect Filler::toDevice(const QRect& r) const
+{
+    if (scale == 1.0)
+        return r.translated(offset + origin.toPoint());
+    return QRect(QPoint(deviceX(r.left()), deviceY(r.top())),
+        QPoint(deviceX(r.left() + r.width()) - 1, deviceY(r.top() + r.height()) - 1));
 }
 
 void Filler::translate(QPoint by)
@@ -59,7 +72,27 @@ void Filler::fill(const QRect& rect, QRgb colour)
         painter.fillRect(rect, QColor::fromRgb(colour));
         return;
     }
-    const QRect r = rect.translated(offset).intersected(bounds);
+    fillDevice(toDevice(rect), colour);
+}
+
+void Filler::fillLine(const QRect& rect, QRgb colour)
+{
+    if (pixels == nullptr) {
+        painter.fillRect(rect, QColor::fromRgb(colour));
+        return;
+    }
+    // Scaled, a one-pixel line keeps one width everywhere, ending where its pixel ends.
+    QRect d = toDevice(rect);
+    if (rect.width() == 1)
+        d.setLeft(d.right() + 1 - lineWidth);
+    if (rect.height() == 1)
+        d.setTop(d.bottom() + 1 - lineWidth);
+    fillDevice(d, colour);
+}
+
+void Filler::fillDevice(const QRect& device, QRgb colour)
+{
+    const QRect r = device.intersected(bounds);
     if (r.isEmpty())
         return;
     QRgb* row = pixels + r.top() * stride + r.left();
@@ -154,7 +187,7 @@ void DrawGrid::updateCell(QPoint cell)
 void DrawGrid::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    Filler filler(painter);
+    Filler filler(painter, rect());
     // Only paints into the backing store can skip what it already shows.
     const bool tracking = filler.direct();
     if (tracking && filler.target() != shownTarget) {
@@ -197,8 +230,8 @@ void DrawGrid::paintEvent(QPaintEvent* event)
                 if (shown != nullptr && *shown != 0 && !canvas.wroteAnything())
                     continue; // the cell, lines and all, is on the screen already
                 // The cell's last pixel column and last pixel row, while its pixels are hot.
-                filler.fill({ cell.right(), cell.top(), 1, cellHeight }, gridLineColour);
-                filler.fill({ cell.left(), cell.bottom(), cellWidth, 1 }, gridLineColour);
+                filler.fillLine({ cell.right(), cell.top(), 1, cellHeight }, gridLineColour);
+                filler.fillLine({ cell.left(), cell.bottom(), cellWidth, 1 }, gridLineColour);
                 if (shown != nullptr && canvas.wroteAnything())
                     *shown = canvas.wholeColour();
             }
@@ -247,14 +280,14 @@ void DrawGrid::drawSunkenFrame(Filler& filler) const
     const QRgb light = pal.color(QPalette::Light).rgb();
     const QRgb shadow = pal.color(QPalette::Shadow).rgb();
     const QRgb midlight = pal.color(QPalette::Midlight).rgb();
-    filler.fill({ 0, 0, w - 1, 1 }, dark);
-    filler.fill({ 0, 1, 1, h - 2 }, dark);
-    filler.fill({ 0, h - 1, w, 1 }, light);
-    filler.fill({ w - 1, 0, 1, h - 1 }, light);
-    filler.fill({ 1, 1, w - 3, 1 }, shadow);
-    filler.fill({ 1, 2, 1, h - 4 }, shadow);
-    filler.fill({ 1, h - 2, w - 2, 1 }, midlight);
-    filler.fill({ w - 2, 1, 1, h - 3 }, midlight);
+    filler.fillLine({ 0, 0, w - 1, 1 }, dark);
+    filler.fillLine({ 0, 1, 1, h - 2 }, dark);
+    filler.fillLine({ 0, h - 1, w, 1 }, light);
+    filler.fillLine({ w - 1, 0, 1, h - 1 }, light);
+    filler.fillLine({ 1, 1, w - 3, 1 }, shadow);
+    filler.fillLine({ 1, 2, 1, h - 4 }, shadow);
+    filler.fillLine({ 1, h - 2, w - 2, 1 }, midlight);
+    filler.fillLine({ w - 2, 1, 1, h - 3 }, midlight);
 }
 
 void DrawGrid::mousePressEvent(QMouseEvent* event)

@@ -36,33 +36,47 @@
 class QImage;
 class QPainter;
 
-// Solid fills in widget coordinates. Where the painter draws 1:1 into a 32-bit image (the
-// usual backing store), the pixels are written directly, which is several times faster than a
-// painter call per cell; anywhere else the painter fills.
+// Solid fills in widget coordinates. Where the painter draws into a 32-bit image (the usual
+// backing store) at an even scale, the pixels are written directly, which is several times
+// faster than a painter call per cell; anywhere else the painter fills. Scaled, every edge goes
+// to the nearest device pixel, so neighbouring fills neither overlap nor leave gaps, and a line
+// keeps one width.
 class Filler {
 public:
     // Where direct fills land: two fillers with equal targets write the same pixels.
     struct Target {
         const QRgb* pixels = nullptr;
         qsizetype stride = 0;
-        QPoint offset;
+        double scale = 1;
+        QPointF origin;
         bool operator==(const Target&) const = default;
     };
 
-    explicit Filler(QPainter& painter);
+    // `area` bounds every direct fill: the widget being painted.
+    Filler(QPainter& painter, const QRect& area);
     // Moves the origin of later fills.
     void translate(QPoint by);
     void fill(const QRect& rect, QRgb colour);
+    // A fill one pixel wide or high: scaled, it is lineWidth device pixels at its far edge.
+    void fillLine(const QRect& rect, QRgb colour);
 
     bool direct() const { return pixels != nullptr; }
-    Target target() const { return { pixels, stride, offset }; }
+    Target target() const { return { pixels, stride, scale, origin }; }
 
 private:
+    int deviceX(int x) const;
+    int deviceY(int y) const;
+    QRect toDevice(const QRect& r) const;
+    void fillDevice(const QRect& device, QRgb colour);
+
     QPainter& painter;
     QRgb* pixels = nullptr; // set when pixels can be written directly
     qsizetype stride = 0; // pixels per image line
-    QPoint offset; // widget coordinates to image pixels
-    QRect bounds; // the image's pixels
+    double scale = 1; // device pixels per widget pixel
+    QPointF origin; // the device position of the painter's origin
+    QPoint offset; // translation since then, in widget pixels
+    int lineWidth = 1; // device pixels
+    QRect bounds; // device pixels that may be written
 };
 
 // The drawing surface handed to the owner for one cell: a brush and a fill limited to the cell.
