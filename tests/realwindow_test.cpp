@@ -47,7 +47,8 @@ protected:
     {
         ASSERT_TRUE(session->ok()) << "no X session (Xvfb and openbox)";
         program = std::make_unique<Program>(*session, programPath());
-        ASSERT_TRUE(program->started()) << "the window did not appear";
+        ASSERT_TRUE(program->started())
+            << "the window did not appear: " << program->errors().toStdString();
         grid = program->clientArea().topLeft() + QPoint(frameWidth, frameWidth);
         gridInWindow = QPoint(frameWidth, frameWidth);
     }
@@ -176,6 +177,20 @@ TEST_F(RealWindow, StartsInPlaceWithTheBoardAnimatedToEmpty)
         EXPECT_EQ(image.pixel(gridInWindow + QPoint(c * 10 + 9, 100)), silver) << c;
     for (int r = 0; r < 24; ++r)
         EXPECT_EQ(image.pixel(gridInWindow + QPoint(100, r * 20 + 19)), silver) << r;
+}
+
+// The picture of the window for the README: a random board, stopped, in its frame.
+TEST_F(RealWindow, Screenshot)
+{
+    const char* path = std::getenv("TOLVAR_SCREENSHOT");
+    if (path == nullptr)
+        GTEST_SKIP() << "TOLVAR_SCREENSHOT names no file";
+    key("alt+p");
+    key("alt+z");
+    waitFor([](const Raum& b) { return count(b, gruen) > 400; });
+    const QImage shot = session->screenshot().copy(program->frame());
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(QString::fromLocal8Bit(path))) << path;
 }
 
 TEST_F(RealWindow, ClicksCycleACellThroughGreenAndRed)
@@ -364,7 +379,7 @@ TEST(RealWindowPlacement, MovesTheLeastToStayOnASmallScreen)
     XSession small(QSize(1280, 800));
     ASSERT_TRUE(small.ok());
     Program program(small, programPath());
-    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.started()) << program.errors().toStdString();
     const QRect frame = program.frame();
     EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(frame)) << frame.x() << "," << frame.y();
     EXPECT_EQ(frame.right(), 1279); // moved left just far enough
@@ -381,7 +396,7 @@ TEST_P(RealWindowScaled, GridStaysCrisp)
     XSession session(QSize(2560, 1440), scale);
     ASSERT_TRUE(session.ok());
     Program program(session, programPath());
-    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.started()) << program.errors().toStdString();
     session.xdotool({ "key", "alt+p", "alt+z" });
     sleepMs(300);
     const QImage image = program.screenshot();

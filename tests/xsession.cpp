@@ -108,8 +108,12 @@ XSession::XSession(QSize screen, double scale)
     windowManager = spawn({ "openbox", "--sm-disable" }, { "DISPLAY=" + displayName() });
     for (int i = 0; i < 500; ++i) {
         bool ran = false;
-        if (run({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK" }, &ran).contains("window id"))
+        if (run({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK" }, &ran).contains("window id")) {
+            // openbox announces itself before it has finished starting; a window mapped in
+            // that moment can be left unmanaged and unmapped.
+            sleepMs(500);
             return;
+        }
         sleepMs(10);
     }
     display = -1; // no window manager came up
@@ -231,6 +235,16 @@ Program::Program(const XSession& s, const QString& path)
         if (window == 0)
             sleepMs(10);
     }
+    if (window == 0) {
+        // Say what there is instead, for the failure's message.
+        const bool alive = waitpid(pid, nullptr, WNOHANG) == 0;
+        diagnosis
+            = QStringLiteral("process %1; its windows, visible or not: %2; top-level tree:\n%3")
+                  .arg(alive ? "alive" : "gone")
+                  .arg(s.run({ "xdotool", "search", "--pid", QString::number(pid) }).simplified())
+                  .arg(s.run({ "xwininfo", "-root", "-children" }));
+        return;
+    }
     // Wait until the window manager has framed and focused it.
     for (int i = 0; i < 300; ++i) {
         if (s.run({ "xdotool", "getwindowfocus" }).trimmed().toULong() == window
@@ -283,7 +297,9 @@ int Program::close()
 QString Program::errors() const
 {
     QFile log(errorLog);
-    return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
+    const QString written
+        = log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
+    return diagnosis.isEmpty() ? written : written + '\n' + diagnosis;
 }
 
 int Program::waitForExit(int timeoutMs)

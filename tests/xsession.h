@@ -63,7 +63,7 @@ public:
     int waitForExit(int timeoutMs);
     // Closes the window as a person does (Alt+F4 to the window manager); the exit code.
     int close();
-    // What the program wrote to its standard error.
+    // What the program wrote to its standard error, and what was found when it failed to start.
     QString errors() const;
 
 private:
@@ -71,6 +71,7 @@ private:
     pid_t pid = -1;
     unsigned long window = 0;
     QString errorLog;
+    QString diagnosis;
 };
 
 // Spawns argv with extra environment entries; returns the child's pid or -1.
