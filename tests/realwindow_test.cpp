@@ -302,6 +302,8 @@ TEST_F(RealWindow, DragAdvancesEveryCellItPasses)
     EXPECT_TRUE(same(waitForBoard(expected), expected));
 }
 
+// Closing ends the program with exit code 0 whenever it comes: ticking on a busy board,
+// right after start-up, in the middle of a drag.
 TEST_F(RealWindow, ClosingWhileRunningEndsWithExitCodeZero)
 {
     key("alt+s");
@@ -309,6 +311,23 @@ TEST_F(RealWindow, ClosingWhileRunningEndsWithExitCodeZero)
     sleepMs(200);
     exited = true;
     EXPECT_EQ(program->close(), 0) << program->errors().toStdString();
+}
+
+TEST_F(RealWindow, ClosingRightAfterStartUpEndsWithExitCodeZero)
+{
+    exited = true;
+    EXPECT_EQ(program->close(), 0) << program->errors().toStdString();
+}
+
+TEST_F(RealWindow, ClosingDuringADragEndsWithExitCodeZero)
+{
+    const QPoint from = cellCentre(10, 10);
+    const QPoint to = cellCentre(14, 12);
+    session->xdotool({ "mousemove", QString::number(from.x()), QString::number(from.y()),
+        "mousedown", "1", "mousemove", QString::number(to.x()), QString::number(to.y()) });
+    exited = true;
+    EXPECT_EQ(program->close(), 0) << program->errors().toStdString();
+    session->xdotool({ "mouseup", "1" });
 }
 
 // Random clicks of every button, double and triple clicks, drags that leave the window, wheel
