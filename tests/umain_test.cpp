@@ -293,23 +293,30 @@ private slots:
             const unsigned density = 2 + round % 4;
             for (S& c : A.zellen)
                 c = static_cast<S>(g() % density == 0 ? (g() % 2 ? gruen : rot) : leer);
-            if (round % 3 == 2) {
+            switch (round % 4) {
+            case 0:
+                w.Spielfeld->repaint();
+                break;
+            case 1:
                 w.Spielfeld->update(); // queued, the way the window system asks
                 QCoreApplication::processEvents();
-            } else {
+                break;
+            case 2:
+                w.repaint(); // the whole window, then the grid
                 w.Spielfeld->repaint();
+                break;
+            default:
+                w.Spielfeld->repaint(); // twice, the second time with nothing changed
+                w.Spielfeld->repaint();
+                w.hide(); // and shown anew
+                w.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&w));
+                QCoreApplication::processEvents();
+                break;
             }
-            const QImage grid = onScreen(w.Spielfeld);
-            for (int c = 0; c < 80; ++c) {
-                for (int r = 0; r < 24; ++r) {
-                    bool uniform = false;
-                    QCOMPARE(cellColour(grid, c, r, &uniform), colourOf(A[c + 1][r + 1]));
-                    QVERIFY(uniform);
-                    const QPoint corner = at(c, r, { 0, 0 });
-                    QCOMPARE(
-                        pixel(grid, corner.x() + 9, corner.y() + 19), DrawGrid::gridLineColour);
-                }
-            }
+            QString why;
+            QVERIFY2(shows(onScreen(w.Spielfeld), A, &why),
+                qPrintable(QStringLiteral("round %1: %2").arg(round).arg(why)));
         }
     }
 
