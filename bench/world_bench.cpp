@@ -1,4 +1,5 @@
 #include "tests/plainstep.h"
+#include "tests/rings.h"
 #include "world/unittolvar.h"
 
 #include <benchmark/benchmark.h>
@@ -20,21 +21,10 @@ Raum zufallsBrett()
     return r;
 }
 
-struct Ringe {
-    Ringe() { Aufbau(); }
-    ~Ringe()
-    {
-        X = XA;
-        AbbauX(X);
-        Y = YA;
-        AbbauY(Y);
-    }
-};
-
 // One generation through the rings, as the window steps it.
 void BM_Spiel(benchmark::State& state)
 {
-    const Ringe ringe;
+    const Rings rings;
     Raum von = zufallsBrett();
     Raum nach;
     for (auto _ : state) {
@@ -63,7 +53,7 @@ BENCHMARK(BM_PlainStep);
 // A running animation: each generation fed back, so the board evolves as on screen.
 void BM_SpielEvolving(benchmark::State& state)
 {
-    const Ringe ringe;
+    const Rings rings;
     Raum a = zufallsBrett();
     Raum b;
     for (auto _ : state) {

@@ -1,5 +1,6 @@
 // The built program in a real window, used the way a person uses it: keys and clicks through
 // xdotool, the board read back from screenshots.
+#include "rings.h"
 #include "world/unittolvar.h"
 #include "xsession.h"
 
@@ -136,17 +137,6 @@ int count(const Raum& r, S v)
         n += c == v;
     return n;
 }
-
-struct Rings {
-    Rings() { Aufbau(); }
-    ~Rings()
-    {
-        X = XA;
-        AbbauX(X);
-        Y = YA;
-        AbbauY(Y);
-    }
-};
 
 Raum generation(Raum board, int n)
 {

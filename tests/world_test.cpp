@@ -1,5 +1,6 @@
 #include "heapcount.h"
 #include "plainstep.h"
+#include "rings.h"
 #include "world/unittolvar.h"
 
 #include <algorithm>
@@ -16,17 +17,9 @@ using plainstep::regel;
 
 namespace {
 
-// Rings for one test; freed at the end like the window does.
+// Rings for one test.
 class World : public ::testing::Test {
-protected:
-    void SetUp() override { Aufbau(); }
-    void TearDown() override
-    {
-        X = XA;
-        AbbauX(X);
-        Y = YA;
-        AbbauY(Y);
-    }
+    Rings rings;
 };
 
 Raum zufallsBrett(std::mt19937& g, int gruenProzent, int rotProzent)

@@ -1,0 +1,20 @@
+// The column and row rings for one scope: built on entry, freed on exit the way the window
+// frees them when it closes.
+#pragma once
+
+#include "world/unittolvar.h"
+
+class Rings {
+public:
+    Rings() { unittolvar::Aufbau(); }
+    ~Rings()
+    {
+        using namespace unittolvar;
+        X = XA;
+        AbbauX(X);
+        Y = YA;
+        AbbauY(Y);
+    }
+    Rings(const Rings&) = delete;
+    Rings& operator=(const Rings&) = delete;
+};
