@@ -125,6 +125,7 @@ void Canvas::fillRect(const QRect& rect)
 DrawGrid::DrawGrid(QWidget* parent)
     : QFrame(parent)
 {
+    // The frame style gives the 2-pixel margins around the cells; drawSunkenFrame paints it.
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setLineWidth(2);
     setFocusPolicy(Qt::TabFocus); // a left press takes the focus itself, other buttons do not

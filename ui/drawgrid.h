@@ -5,8 +5,8 @@
 // frame; cell (c, r) covers [c * w, c * w + w) x [r * h, r * h + h) of the client area.
 //
 // Painting: for each cell in the area being painted the grid prepares a Canvas limited to the
-// cell (brush in the window colour, nothing filled), emits drawCell with the whole cell
-// rectangle, then draws a silver line along the cell's last pixel row and last pixel column.
+// cell (brush in the window colour, nothing filled), calls the draw-cell handler with the whole
+// cell rectangle, then draws a silver line along the cell's last pixel row and last pixel column.
 // The client area right of and below the cells is filled with the window colour. No
 // background erase, no focus frame, no selection colour.
 //

@@ -152,9 +152,10 @@ bool TfrmMain::event(QEvent* event)
 {
     // The window manager's frame is known only once the window is up: check the fit again with
     // it, once.
-    const bool framed = isVisible() && frameGeometry() != geometry();
-    if ((event->type() == QEvent::Move || event->type() == QEvent::UpdateRequest) && framed
-        && !placedWithFrame) {
+    // Every event of the window passes here: the cheap tests first.
+    if (!placedWithFrame
+        && (event->type() == QEvent::Move || event->type() == QEvent::UpdateRequest) && isVisible()
+        && frameGeometry() != geometry()) {
         placedWithFrame = true;
         keepOnScreen();
     }
