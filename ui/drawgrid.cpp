@@ -1,6 +1,6 @@
 #include "drawgrid.h"
 
-#include <QImage>
+#include <QBackingStore>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEngine>
@@ -8,119 +8,6 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <cmath>
-
-namespace {
-
-// A cell-wide run has a width the compiler knows, so it becomes a few wide stores.
-template <int width> void fillRows(QRgb* row, qsizetype stride, int height, QRgb colour)
-{
-    for (int y = 0; y < height; ++y, row += stride)
-        std::fill_n(row, width, colour);
-}
-
-void fillRows(QRgb* row, qsizetype stride, int width, int height, QRgb colour)
-{
-    for (int y = 0; y < height; ++y, row += stride)
-        std::fill_n(row, width, colour);
-}
-
-} // namespace
-
-Filler::Filler(QPainter& p, const QRect& area)
-    : painter(p)
-{
-    auto* device = p.paintEngine() != nullptr ? p.paintEngine()->paintDevice() : nullptr;
-    if (device == nullptr || device->devType() != QInternal::Image)
-        return;
-    auto* target = static_cast<QImage*>(device);
-    const QTransform t = p.deviceTransform();
-    const bool evenScale = t.type() <= QTransform::TxScale && t.m11() > 0 && t.m11() == t.m22();
-    const QImage::Format f = target->format();
-    const bool direct = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32
-        || f == QImage::Format_ARGB32_Premultiplied;
-    if (!evenScale || !direct || p.hasClipping())
-        return;
-    pixels = reinterpret_cast<QRgb*>(target->bits());
-    stride = target->bytesPerLine() / qsizetype(sizeof(QRgb));
-    scale = t.m11();
-    origin = QPointF(t.dx(), t.dy());
-    lineWidth = std::max(1, int(std::lround(scale)));
-    bounds = toDevice(area).intersected(target->rect());
-}
-
-int Filler::deviceX(int x) const { return int(std::lround(origin.x() + (x + offset.x()) * scale)); }
-int Filler::deviceY(int y) const { return int(std::lround(origin.y() + (y + offset.y()) * scale)); }
-
-QRect Filler::toDevice(const QRect& r) const
-{
-    if (scale == 1.0)
-        return r.translated(offset + origin.toPoint());
-    return QRect(QPoint(deviceX(r.left()), deviceY(r.top())),
-        QPoint(deviceX(r.left() + r.width()) - 1, deviceY(r.top() + r.height()) - 1));
-}
-
-void Filler::translate(QPoint by)
-{
-    painter.translate(by);
-    offset += by;
-}
-
-void Filler::fill(const QRect& rect, QRgb colour)
-{
-    if (pixels == nullptr) {
-        painter.fillRect(rect, QColor::fromRgb(colour));
-        return;
-    }
-    fillDevice(toDevice(rect), colour);
-}
-
-void Filler::fillLine(const QRect& rect, QRgb colour)
-{
-    if (pixels == nullptr) {
-        painter.fillRect(rect, QColor::fromRgb(colour));
-        return;
-    }
-    // Scaled, a one-pixel line keeps one width everywhere, ending where its pixel ends.
-    QRect d = toDevice(rect);
-    if (rect.width() == 1)
-        d.setLeft(d.right() + 1 - lineWidth);
-    if (rect.height() == 1)
-        d.setTop(d.bottom() + 1 - lineWidth);
-    fillDevice(d, colour);
-}
-
-void Filler::fillDevice(const QRect& device, QRgb colour)
-{
-    const QRect r = device.intersected(bounds);
-    if (r.isEmpty())
-        return;
-    QRgb* row = pixels + r.top() * stride + r.left();
-    if (r.width() == DrawGrid::cellWidth)
-        fillRows<DrawGrid::cellWidth>(row, stride, r.height(), colour);
-    else
-        fillRows(row, stride, r.width(), r.height(), colour);
-}
-
-Canvas::Canvas(Filler& f, const QRect& cellClip, QRgb* shownColour)
-    : filler(f)
-    , clip(cellClip)
-    , shown(shownColour)
-{
-}
-
-void Canvas::fillRect(const QRect& rect)
-{
-    const QRect r = rect & clip;
-    if (r.isEmpty())
-        return;
-    const bool wholeCell = r == clip;
-    if (wholeCell && !wrote && shown != nullptr && *shown == brush.color)
-        return;
-    filler.fill(r, brush.color);
-    wrote = true;
-    whole = wholeCell ? brush.color : 0;
-}
 
 DrawGrid::DrawGrid(QWidget* parent)
     : QFrame(parent)
@@ -169,9 +56,9 @@ void DrawGrid::select(QPoint cell)
     emit selectCell(cell.x(), cell.y(), canSelect);
     if (!canSelect || cell == current)
         return;
-    updateCell(current);
+    queueRefresh(QRect(current, QSize(1, 1)));
     current = cell;
-    updateCell(current);
+    queueRefresh(QRect(current, QSize(1, 1)));
 }
 
 void DrawGrid::selectTwice(QPoint cell)
@@ -180,26 +67,81 @@ void DrawGrid::selectTwice(QPoint cell)
     select(cell);
 }
 
-void DrawGrid::updateCell(QPoint cell)
+QRgb DrawGrid::ask(Canvas& canvas, int column, int row, Colours colours) const
 {
-    update(cellRect(cell.x(), cell.y()).translated(contentsRect().topLeft()));
+    const QRect cell = cellRect(column, row);
+    canvas.begin(cell, colours.window, colours.windowText);
+    const bool isCurrent = current.x() == column && current.y() == row;
+    if (onDrawCell)
+        onDrawCell(canvas, column, row, cell, { isCurrent, isCurrent });
+    return canvas.wholeColour();
+}
+
+DrawGrid::Colours DrawGrid::windowColours() const
+{
+    return { palette().color(QPalette::Base).rgb(), palette().color(QPalette::Text).rgb() };
+}
+
+void DrawGrid::repaint() { refresh(allCells); }
+
+void DrawGrid::refresh(const QRect& cells)
+{
+    // The bounding box of the cells that are to change, in cell coordinates.
+    int left = columns;
+    int right = -1;
+    int top = rows;
+    int bottom = -1;
+    Canvas canvas;
+    const Colours colours = windowColours();
+    for (int r = cells.top(); r <= cells.bottom(); ++r) {
+        for (int c = cells.left(); c <= cells.right(); ++c) {
+            const std::size_t i = index(c, r);
+            const QRgb colour = ask(canvas, c, r, colours);
+            asked[i] = colour;
+            if (colour == 0 || colour != shownCells[i]) {
+                left = std::min(left, c);
+                right = std::max(right, c);
+                top = std::min(top, r);
+                bottom = std::max(bottom, r);
+            }
+        }
+    }
+    if (right < 0)
+        return; // the screen shows it all already
+    askedCells = cells;
+    const QRect changed
+        = QRect(cellRect(left, top).topLeft(), cellRect(right, bottom).bottomRight());
+    QWidget::repaint(changed.translated(contentsRect().topLeft()));
+    askedCells = QRect();
+}
+
+void DrawGrid::queueRefresh(const QRect& cells)
+{
+    const bool queued = !queuedCells.isEmpty();
+    queuedCells |= cells;
+    if (queued)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QRect waiting = queuedCells;
+            queuedCells = QRect();
+            refresh(waiting);
+        },
+        Qt::QueuedConnection);
 }
 
 void DrawGrid::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     Filler filler(painter, rect());
-    // Only paints into the backing store can skip what it already shows.
-    const bool tracking = filler.direct();
-    if (tracking && filler.target() != shownTarget) {
-        forgetShown();
-        shownTarget = filler.target();
-    }
+    // Only a paint into the window's backing store changes what the screen shows.
+    QBackingStore* store = backingStore();
+    const bool toScreen = store != nullptr && painter.paintEngine() != nullptr
+        && painter.paintEngine()->paintDevice() == store->paintDevice();
 
-    if (!contentsRect().contains(event->rect()) && !(tracking && shownFrame)) {
+    if (!contentsRect().contains(event->rect()))
         drawSunkenFrame(filler);
-        shownFrame = tracking;
-    }
 
     const QPoint origin = contentsRect().topLeft();
     const QRect dirty = (event->rect() & contentsRect()).translated(-origin);
@@ -207,49 +149,47 @@ void DrawGrid::paintEvent(QPaintEvent* event)
         return;
     filler.translate(origin);
 
-    const QRgb window = palette().color(QPalette::Base).rgb();
-    const QRgb windowText = palette().color(QPalette::Text).rgb();
+    const Colours colours = windowColours();
     const QRect cells(0, 0, columns * cellWidth, rows * cellHeight);
     const QRect painted = dirty & cells;
 
     if (!painted.isEmpty()) {
+        Canvas asking;
+        Canvas drawing(&filler);
         const int c0 = painted.left() / cellWidth;
         const int c1 = painted.right() / cellWidth;
         const int r0 = painted.top() / cellHeight;
         const int r1 = painted.bottom() / cellHeight;
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c <= c1; ++c) {
+                const std::size_t i = index(c, r);
                 const QRect cell = cellRect(c, r);
-                QRgb* shown
-                    = tracking ? &shownCells[std::size_t(r) * columns + std::size_t(c)] : nullptr;
-                Canvas canvas(filler, cell, shown);
-                canvas.brush.color = window;
-                canvas.font.color = windowText;
-                const bool isCurrent = QPoint(c, r) == current;
-                if (onDrawCell)
-                    onDrawCell(canvas, c, r, cell, { isCurrent, isCurrent });
-                if (shown != nullptr && *shown != 0 && !canvas.wroteAnything())
-                    continue; // the cell, lines and all, is on the screen already
-                // The cell's last pixel column and last pixel row, while its pixels are hot.
-                filler.fillLine({ cell.right(), cell.top(), 1, cellHeight }, gridLineColour);
-                filler.fillLine({ cell.left(), cell.bottom(), cellWidth, 1 }, gridLineColour);
-                if (shown != nullptr && canvas.wroteAnything())
-                    *shown = canvas.wholeColour();
+                // In a refresh, the colours were just asked and the record holds what the
+                // backing store shows; any other paint draws its whole area anew.
+                const bool refreshing = toScreen && holds(askedCells, c, r);
+                const QRgb colour = refreshing ? asked[i] : ask(asking, c, r, colours);
+                if (colour == 0) {
+                    // Not one colour: the handler draws it, then the lines go on top.
+                    ask(drawing, c, r, colours);
+                    filler.fillLine({ cell.right(), cell.top(), 1, cellHeight }, gridLineColour);
+                    filler.fillLine({ cell.left(), cell.bottom(), cellWidth, 1 }, gridLineColour);
+                } else if (!refreshing || shownCells[i] != colour) {
+                    filler.fillCell(
+                        cell, colour, !refreshing || shownCells[i] == 0, gridLineColour);
+                }
+                if (toScreen)
+                    shownCells[i] = colour;
             }
         }
     }
 
     // The strips right of and below the cells.
     const QRect client(QPoint(0, 0), contentsRect().size());
-    filler.fill(QRect(QPoint(cells.right() + 1, 0), client.bottomRight()) & dirty, window);
-    filler.fill(QRect(QPoint(0, cells.bottom() + 1), client.bottomRight()) & dirty, window);
+    filler.fill(QRect(QPoint(cells.right() + 1, 0), client.bottomRight()) & dirty, colours.window);
+    filler.fill(QRect(QPoint(0, cells.bottom() + 1), client.bottomRight()) & dirty, colours.window);
 }
 
-void DrawGrid::forgetShown()
-{
-    shownCells.fill(0);
-    shownFrame = false;
-}
+void DrawGrid::forgetShown() { shownCells.fill(0); }
 
 bool DrawGrid::event(QEvent* event)
 {
@@ -333,7 +273,7 @@ void DrawGrid::mouseReleaseEvent(QMouseEvent* event)
         && lastMoveCell != pressedCell)
         select(cellAt(pos));
     if (rect().contains(pos))
-        update();
+        queueRefresh(allCells);
 }
 
 void DrawGrid::keyPressEvent(QKeyEvent* event)

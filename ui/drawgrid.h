@@ -10,6 +10,12 @@
 // The client area right of and below the cells is filled with the window colour. No
 // background erase, no focus frame, no selection colour.
 //
+// What the screen shows: the grid keeps the colour it last put on the screen in each cell. Its
+// own repaints (repaint(), and the repaints it queues after a gesture) first ask the handler
+// what every cell in their area shows and then paint and send to the display server only the
+// cells that differ from that record, as one rectangle; nothing at all when none differ. Paints
+// the window system asks for (an expose, a show) paint their whole area.
+//
 // Selection: the grid has a current cell, (0, 0) at first. It emits selectCell (canSelect
 // preset to true) before moving the current cell, on exactly these occasions:
 //  1. once from createHandle(), for the current cell;
@@ -25,94 +31,14 @@
 // a release of any button over the grid queues a repaint of the whole grid.
 #pragma once
 
-#include <QColor>
+#include "canvas.h"
+
 #include <QFrame>
 #include <QPoint>
 #include <QRect>
 
 #include <array>
 #include <functional>
-
-class QImage;
-class QPainter;
-
-// Solid fills in widget coordinates. Where the painter draws into a 32-bit image (the usual
-// backing store) at an even scale, the pixels are written directly, which is several times
-// faster than a painter call per cell; anywhere else the painter fills. Scaled, every edge goes
-// to the nearest device pixel, so neighbouring fills neither overlap nor leave gaps, and a line
-// keeps one width.
-class Filler {
-public:
-    // Where direct fills land: two fillers with equal targets write the same pixels.
-    struct Target {
-        const QRgb* pixels = nullptr;
-        qsizetype stride = 0;
-        double scale = 1;
-        QPointF origin;
-        bool operator==(const Target&) const = default;
-    };
-
-    // `area` bounds every direct fill: the widget being painted.
-    Filler(QPainter& painter, const QRect& area);
-    // Moves the origin of later fills.
-    void translate(QPoint by);
-    void fill(const QRect& rect, QRgb colour);
-    // A fill one pixel wide or high: scaled, it is lineWidth device pixels at its far edge.
-    void fillLine(const QRect& rect, QRgb colour);
-
-    bool direct() const { return pixels != nullptr; }
-    Target target() const { return { pixels, stride, scale, origin }; }
-
-private:
-    int deviceX(int x) const;
-    int deviceY(int y) const;
-    QRect toDevice(const QRect& r) const;
-    void fillDevice(const QRect& device, QRgb colour);
-
-    QPainter& painter;
-    QRgb* pixels = nullptr; // set when pixels can be written directly
-    qsizetype stride = 0; // pixels per image line
-    double scale = 1; // device pixels per widget pixel
-    QPointF origin; // the device position of the painter's origin
-    QPoint offset; // translation since then, in widget pixels
-    int lineWidth = 1; // device pixels
-    QRect bounds; // device pixels that may be written
-};
-
-// The drawing surface handed to the owner for one cell: a brush and a fill limited to the cell.
-//
-// `shown`, where given, is what the target already shows in the cell: the colour the whole cell
-// was last filled with (then lined), or 0 when that is not known. A fill of the whole cell in
-// that same colour, before anything else was drawn in it, is then already on the screen and
-// writes nothing.
-class Canvas {
-public:
-    struct Brush {
-        QRgb color;
-    };
-    struct Font {
-        QRgb color;
-    };
-
-    Canvas(Filler& filler, const QRect& clip, QRgb* shown = nullptr);
-
-    Brush brush {};
-    Font font {};
-
-    // Fills rect with the brush colour, limited to the cell being drawn.
-    void fillRect(const QRect& rect);
-
-    // Whether anything was written to the cell, and what it shows now (0: not one colour).
-    bool wroteAnything() const { return wrote; }
-    QRgb wholeColour() const { return whole; }
-
-private:
-    Filler& filler;
-    QRect clip;
-    const QRgb* shown;
-    bool wrote = false;
-    QRgb whole = 0;
-};
 
 struct DrawCellState {
     bool selected = false;
@@ -138,11 +64,18 @@ public:
 
     void setOnDrawCell(DrawCell handler) { onDrawCell = std::move(handler); }
 
+    // Repaints the whole grid at once, before returning: every cell is drawn by the handler, and
+    // what changed on the screen is sent to the display server.
+    void repaint();
+
     QPoint currentCell() const { return current; }
     // The cell's rectangle in the grid's client coordinates.
     static QRect cellRect(int column, int row);
     // The cell under a point of the widget, the nearest edge cell outside the cells.
     QPoint cellAt(QPoint widgetPos) const;
+    // The colour the screen shows in a cell, 0 where that is not known (not painted yet, or not
+    // in one colour).
+    QRgb shownColour(int column, int row) const { return shownCells[index(column, row)]; }
 
     // Announces that the grid's window exists: selects the current cell once.
     void createHandle();
@@ -161,25 +94,52 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    static constexpr QRect allCells { 0, 0, columns, rows };
+    static std::size_t index(int column, int row)
+    {
+        return std::size_t(row) * columns + std::size_t(column);
+    }
+
+    static bool holds(const QRect& cells, int column, int row)
+    {
+        return column >= cells.left() && column <= cells.right() && row >= cells.top()
+            && row <= cells.bottom();
+    }
+
+    // The brush and font colours each cell starts with.
+    struct Colours {
+        QRgb window;
+        QRgb windowText;
+    };
+    Colours windowColours() const;
+
+    // Asks the handler for the cells of `cells` and repaints those whose colour differs from
+    // what the screen shows.
+    void refresh(const QRect& cells);
+    void queueRefresh(const QRect& cells);
+    // Has the handler draw a cell on the canvas; what the cell shows, as one colour (0: not one
+    // colour).
+    QRgb ask(Canvas& canvas, int column, int row, Colours colours) const;
     void drawSunkenFrame(Filler& filler) const;
     void select(QPoint cell);
     void selectTwice(QPoint cell);
-    void updateCell(QPoint cell);
     QPoint clamped(QPoint cell) const;
-
-    bool event(QEvent* event) override;
     void forgetShown();
 
     DrawCell onDrawCell;
     QPoint current { 0, 0 };
 
-    // What the backing store shows of the grid, from the last paints into it, so that a full
-    // repaint rewrites only the cells that changed.
-    Filler::Target shownTarget;
-    std::array<QRgb, std::size_t(columns) * rows> shownCells {}; // 0: not known
-    bool shownFrame = false;
+    // The record of what the screen shows: the colour each cell was last painted with in the
+    // window's backing store, 0 where that is not known.
+    std::array<QRgb, std::size_t(columns) * rows> shownCells {};
+    // The colours just asked of the handler for a refresh under way, for the cells of
+    // askedCells (empty outside a refresh).
+    std::array<QRgb, std::size_t(columns) * rows> asked {};
+    QRect askedCells;
+    QRect queuedCells; // a refresh waiting in the event queue
     bool handleCreated = false;
 
     // The drag that follows a single left press.

@@ -1,0 +1,146 @@
+#include "canvas.h"
+
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int cellPixels = 10; // the width of a grid cell at scale 1
+
+// Whether r lies wholly inside bounds; inline, as it runs for every cell painted.
+bool inside(const QRect& r, const QRect& bounds)
+{
+    return r.left() >= bounds.left() && r.top() >= bounds.top() && r.right() <= bounds.right()
+        && r.bottom() <= bounds.bottom();
+}
+
+// A run whose width the compiler knows becomes a few wide stores.
+template <int width> void fillRows(QRgb* row, qsizetype stride, int height, QRgb colour)
+{
+    for (int y = 0; y < height; ++y, row += stride)
+        std::fill_n(row, width, colour);
+}
+
+void fillRows(QRgb* row, qsizetype stride, int width, int height, QRgb colour)
+{
+    for (int y = 0; y < height; ++y, row += stride)
+        std::fill_n(row, width, colour);
+}
+
+} // namespace
+
+Filler::Filler(QPainter& p, const QRect& area)
+    : painter(p)
+{
+    auto* device = p.paintEngine() != nullptr ? p.paintEngine()->paintDevice() : nullptr;
+    if (device == nullptr || device->devType() != QInternal::Image)
+        return;
+    auto* target = static_cast<QImage*>(device);
+    const QTransform t = p.deviceTransform();
+    const bool evenScale = t.type() <= QTransform::TxScale && t.m11() > 0 && t.m11() == t.m22();
+    const QImage::Format f = target->format();
+    const bool direct = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32
+        || f == QImage::Format_ARGB32_Premultiplied;
+    if (!evenScale || !direct || p.hasClipping())
+        return;
+    pixels = reinterpret_cast<QRgb*>(target->bits());
+    stride = target->bytesPerLine() / qsizetype(sizeof(QRgb));
+    scale = t.m11();
+    origin = QPointF(t.dx(), t.dy());
+    lineWidth = std::max(1, int(std::lround(scale)));
+    bounds = toDevice(area).intersected(target->rect());
+}
+
+int Filler::deviceX(int x) const { return int(std::lround(origin.x() + (x + offset.x()) * scale)); }
+int Filler::deviceY(int y) const { return int(std::lround(origin.y() + (y + offset.y()) * scale)); }
+
+QRect Filler::toDevice(const QRect& r) const
+{
+    if (scale == 1.0)
+        return r.translated(offset + origin.toPoint());
+    return QRect(QPoint(deviceX(r.left()), deviceY(r.top())),
+        QPoint(deviceX(r.left() + r.width()) - 1, deviceY(r.top() + r.height()) - 1));
+}
+
+void Filler::translate(QPoint by)
+{
+    painter.translate(by);
+    offset += by;
+}
+
+void Filler::fill(const QRect& rect, QRgb colour)
+{
+    if (pixels == nullptr) {
+        painter.fillRect(rect, QColor::fromRgb(colour));
+        return;
+    }
+    fillDevice(toDevice(rect), colour);
+}
+
+void Filler::fillLine(const QRect& rect, QRgb colour)
+{
+    if (pixels == nullptr) {
+        painter.fillRect(rect, QColor::fromRgb(colour));
+        return;
+    }
+    // Scaled, a one-pixel line keeps one width everywhere, ending where its pixel ends.
+    QRect d = toDevice(rect);
+    if (rect.width() == 1)
+        d.setLeft(d.right() + 1 - lineWidth);
+    if (rect.height() == 1)
+        d.setTop(d.bottom() + 1 - lineWidth);
+    fillDevice(d, colour);
+}
+
+void Filler::fillCell(const QRect& cell, QRgb colour, bool lined, QRgb lineColour)
+{
+    const QRect right(cell.right(), cell.top(), 1, cell.height());
+    const QRect bottom(cell.left(), cell.bottom(), cell.width(), 1);
+    if (pixels == nullptr) {
+        painter.fillRect(cell, QColor::fromRgb(colour));
+        fillLine(right, lineColour);
+        fillLine(bottom, lineColour);
+        return;
+    }
+    // The cell's device pixels less its lines, which end where the cell ends.
+    const QRect d = toDevice(cell);
+    const QRect body = d.adjusted(0, 0, -lineWidth, -lineWidth);
+    if (body.width() == cellPixels - 1 && inside(body, bounds)) {
+        // The usual cell at scale 1: rows of a width known here.
+        fillRows<cellPixels - 1>(
+            pixels + body.top() * stride + body.left(), stride, body.height(), colour);
+    } else {
+        fillDevice(body, colour);
+    }
+    if (!lined)
+        return;
+    fillDevice(QRect(QPoint(body.right() + 1, d.top()), d.bottomRight()), lineColour);
+    fillDevice(
+        QRect(QPoint(d.left(), body.bottom() + 1), QPoint(body.right(), d.bottom())), lineColour);
+}
+
+void Filler::fillDevice(const QRect& device, QRgb colour)
+{
+    const QRect r = device.intersected(bounds);
+    if (r.isEmpty())
+        return;
+    QRgb* row = pixels + r.top() * stride + r.left();
+    if (r.width() == cellPixels)
+        fillRows<cellPixels>(row, stride, r.height(), colour);
+    else
+        fillRows(row, stride, r.width(), r.height(), colour);
+}
+
+void Canvas::fillPart(const QRect& rect)
+{
+    const QRect r = rect & clip;
+    if (r.isEmpty())
+        return;
+    whole = r == clip ? brush.color : 0;
+    if (filler != nullptr)
+        filler->fill(r, brush.color);
+}
