@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
+#include <random>
 
 namespace {
 
@@ -61,6 +63,32 @@ void BM_Tick(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Tick)->Unit(benchmark::kMicrosecond);
+
+// A tick on a board that stays busy: a seeded random board, stepped until it has settled into
+// its usual churn of about 1,000 of the 1,920 cells changing colour on every tick. `./dev bench`
+// also counts this benchmark's instructions per tick with callgrind.
+void BM_TickBusyBoard(benchmark::State& state)
+{
+    using namespace unittolvar;
+    Window w;
+    std::mt19937 g(8);
+    for (S& c : A.zellen)
+        c = std::array { leer, gruen, rot }[g() % 3];
+    for (int i = 0; i < 50; ++i)
+        w.form.Auswerten();
+    Raum shownLast = A;
+    double changed = 0;
+    for (auto _ : state) {
+        // The tick shows A: the cells that change on the screen are those that differ from
+        // what the last tick showed.
+        for (std::size_t i = 0; i < sizeof(Raum); ++i)
+            changed += A.zellen[i] != shownLast.zellen[i];
+        shownLast = A;
+        w.form.Auswerten();
+    }
+    state.counters["changed_cells"] = changed / double(state.iterations());
+}
+BENCHMARK(BM_TickBusyBoard)->Unit(benchmark::kMicrosecond);
 
 long residentKb()
 {

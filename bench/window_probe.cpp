@@ -1,6 +1,7 @@
 // Measures the running window as a person meets it: time from process start to a visible
-// window, the rhythm of the step timer while animating, CPU use animating and stopped, and
-// resident memory. Run it on a real display (./dev bench starts one when there is none).
+// window, the rhythm of the step timer while animating, CPU use animating an empty and a random
+// board and stopped, and resident memory. Run it on a real display (./dev bench starts one when
+// there is none).
 #include "button.h"
 #include "timer.h"
 #include "umain.h"
@@ -80,14 +81,22 @@ int main(int argc, char* argv[])
     QObject::connect(
         window.tmrAnimation, &QTimer::timeout, [&] { stamps.push_back(clock.nsecsElapsed()); });
 
+    // The share of one core the process takes over `seconds`, after a moment to settle.
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+    const auto cpuOver = [&] {
+        runFor(500);
+        stamps.clear();
+        const double cpu0 = cpuSeconds();
+        clock.restart();
+        runFor(seconds * 1000);
+        return (cpuSeconds() - cpu0) / (double(clock.nsecsElapsed()) / 1e9);
+    };
+
+    window.btnLeer->click();
+    const double empty = cpuOver();
     window.btnZufall->click();
-    runFor(500);
-    stamps.clear();
-    const double cpu0 = cpuSeconds();
-    clock.restart();
-    runFor(seconds * 1000);
-    const double animating = (cpuSeconds() - cpu0) / (double(clock.nsecsElapsed()) / 1e9);
+    const double busy = cpuOver();
+    const std::size_t ticks = stamps.size();
 
     std::vector<double> gaps;
     for (std::size_t i = 1; i < stamps.size(); ++i)
@@ -98,18 +107,15 @@ int main(int argc, char* argv[])
     };
 
     window.btnStopp->click();
-    runFor(200);
-    const double cpu1 = cpuSeconds();
-    QElapsedTimer idle;
-    idle.start();
-    runFor(5000);
-    const double stopped = (cpuSeconds() - cpu1) / (double(idle.nsecsElapsed()) / 1e9);
+    const double stopped = cpuOver();
 
     std::printf("start-up to a visible window: %.0f ms\n", startup);
+    std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
     std::printf(
         "ticks: %zu in %d s, interval median %.2f ms, 10%% %.2f ms, 90%% %.2f ms, max %.2f ms\n",
-        stamps.size(), seconds, at(0.5), at(0.1), at(0.9), gaps.empty() ? 0.0 : gaps.back());
-    std::printf("CPU animating: %.2f%% of one core\n", animating * 100);
+        ticks, seconds, at(0.5), at(0.1), at(0.9), gaps.empty() ? 0.0 : gaps.back());
+    std::printf("CPU animating an empty board: %.2f%% of one core\n", empty * 100);
+    std::printf("CPU animating a random board: %.2f%% of one core\n", busy * 100);
     std::printf("CPU stopped: %.3f%% of one core\n", stopped * 100);
     std::printf(
         "resident memory: %ld kB now, %ld kB peak\n", statusKb("VmRSS:"), statusKb("VmHWM:"));

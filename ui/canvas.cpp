@@ -6,17 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
-constexpr int cellPixels = 10; // the width of a grid cell at scale 1
-
-// Whether r lies wholly inside bounds; inline, as it runs for every cell painted.
-bool inside(const QRect& r, const QRect& bounds)
-{
-    return r.left() >= bounds.left() && r.top() >= bounds.top() && r.right() <= bounds.right()
-        && r.bottom() <= bounds.bottom();
-}
+constexpr int cellPixels = Filler::usualCell.width();
 
 // A run whose width the compiler knows becomes a few wide stores.
 template <int width> void fillRows(QRgb* row, qsizetype stride, int height, QRgb colour)
@@ -52,6 +46,8 @@ Filler::Filler(QPainter& p, const QRect& area)
     scale = t.m11();
     origin = QPointF(t.dx(), t.dy());
     lineWidth = std::max(1, int(std::lround(scale)));
+    unscaled = scale == 1.0;
+    shift = origin.toPoint();
     bounds = toDevice(area).intersected(target->rect());
 }
 
@@ -60,8 +56,8 @@ int Filler::deviceY(int y) const { return int(std::lround(origin.y() + (y + offs
 
 QRect Filler::toDevice(const QRect& r) const
 {
-    if (scale == 1.0)
-        return r.translated(offset + origin.toPoint());
+    if (unscaled)
+        return r.translated(shift);
     return QRect(QPoint(deviceX(r.left()), deviceY(r.top())),
         QPoint(deviceX(r.left() + r.width()) - 1, deviceY(r.top() + r.height()) - 1));
 }
@@ -70,6 +66,7 @@ void Filler::translate(QPoint by)
 {
     painter.translate(by);
     offset += by;
+    shift += by;
 }
 
 void Filler::fill(const QRect& rect, QRgb colour)
@@ -96,7 +93,7 @@ void Filler::fillLine(const QRect& rect, QRgb colour)
     fillDevice(d, colour);
 }
 
-void Filler::fillCell(const QRect& cell, QRgb colour, bool lined, QRgb lineColour)
+void Filler::fillCellElsewhere(const QRect& cell, QRgb colour, bool lined, QRgb lineColour)
 {
     const QRect right(cell.right(), cell.top(), 1, cell.height());
     const QRect bottom(cell.left(), cell.bottom(), cell.width(), 1);
@@ -109,13 +106,7 @@ void Filler::fillCell(const QRect& cell, QRgb colour, bool lined, QRgb lineColou
     // The cell's device pixels less its lines, which end where the cell ends.
     const QRect d = toDevice(cell);
     const QRect body = d.adjusted(0, 0, -lineWidth, -lineWidth);
-    if (body.width() == cellPixels - 1 && inside(body, bounds)) {
-        // The usual cell at scale 1: rows of a width known here.
-        fillRows<cellPixels - 1>(
-            pixels + body.top() * stride + body.left(), stride, body.height(), colour);
-    } else {
-        fillDevice(body, colour);
-    }
+    fillDevice(body, colour);
     if (!lined)
         return;
     fillDevice(QRect(QPoint(body.right() + 1, d.top()), d.bottomRight()), lineColour);

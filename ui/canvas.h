@@ -5,6 +5,9 @@
 #include <QColor>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
+
+#include <cstring>
 
 class QPainter;
 
@@ -25,11 +28,60 @@ public:
     // A cell in one colour with a line along its last pixel column and last pixel row: the
     // same pixels as fill() followed by the two fillLine() calls. With `lined` false the lines
     // are taken to be there already and only the rest of the cell is written.
-    void fillCell(const QRect& cell, QRgb colour, bool lined, QRgb lineColour);
+    void fillCell(const QRect& cell, QRgb colour, bool lined, QRgb lineColour)
+    {
+        if (unscaled && pixels != nullptr && cell.size() == usualCell) {
+            const QRect d = cell.translated(shift);
+            if (d.left() >= bounds.left() && d.top() >= bounds.top() && d.right() <= bounds.right()
+                && d.bottom() <= bounds.bottom()) {
+                QRgb* row = pixels + d.top() * stride + d.left();
+                if (lined)
+                    fillUsualCell<true>(row, stride, colour, lineColour);
+                else
+                    fillUsualCell<false>(row, stride, colour, lineColour);
+                return;
+            }
+        }
+        fillCellElsewhere(cell, colour, lined, lineColour);
+    }
+
+    // The size of the grid's cells, which fillCell() writes fastest at scale 1.
+    static constexpr QSize usualCell { 10, 20 };
 
     bool direct() const { return pixels != nullptr; }
 
 private:
+    // A usual cell at scale 1 in as few stores as the machine's vectors allow: on every row but
+    // the last nine pixels of colour then, with `lined`, the line's pixel; the last row is all
+    // line.
+    template <bool lined>
+    static void fillUsualCell(QRgb* row, qsizetype stride, QRgb colour, QRgb line)
+    {
+        struct Four {
+            QRgb pixel[4];
+        };
+        const Four run { { colour, colour, colour, colour } };
+        const QRgb end[2] = { colour, line };
+        constexpr int bodyRows = usualCell.height() - 1;
+#if defined(__GNUC__)
+#pragma GCC unroll 19
+#endif
+        for (int y = 0; y < bodyRows; ++y, row += stride) {
+            std::memcpy(row, &run, sizeof run);
+            std::memcpy(row + 4, &run, sizeof run);
+            if constexpr (lined)
+                std::memcpy(row + 8, end, sizeof end);
+            else
+                row[8] = colour;
+        }
+        if constexpr (lined) {
+            const Four lineRun { { line, line, line, line } };
+            std::memcpy(row, &lineRun, sizeof lineRun);
+            std::memcpy(row + 4, &lineRun, sizeof lineRun);
+            std::memcpy(row + 8, &lineRun, 2 * sizeof(QRgb));
+        }
+    }
+    void fillCellElsewhere(const QRect& cell, QRgb colour, bool lined, QRgb lineColour);
     int deviceX(int x) const;
     int deviceY(int y) const;
     QRect toDevice(const QRect& r) const;
@@ -41,6 +93,8 @@ private:
     double scale = 1; // device pixels per widget pixel
     QPointF origin; // the device position of the painter's origin
     QPoint offset; // translation since then, in widget pixels
+    bool unscaled = true; // one device pixel per widget pixel
+    QPoint shift; // unscaled: from widget to device pixels
     int lineWidth = 1; // device pixels
     QRect bounds; // device pixels that may be written
 };
@@ -69,6 +123,8 @@ public:
         font.color = fontColour;
         whole = 0;
     }
+    // The cell being drawn, the one the canvas is limited to.
+    const QRect& cell() const { return clip; }
 
     Brush brush {};
     Font font {};
@@ -76,7 +132,7 @@ public:
     // Fills rect with the brush colour, limited to the cell being drawn.
     void fillRect(const QRect& rect)
     {
-        if (filler == nullptr && rect == clip) {
+        if (filler == nullptr && (&rect == &clip || rect == clip)) {
             whole = brush.color; // the common case, where nothing else is to be done
             return;
         }

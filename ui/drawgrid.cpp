@@ -24,11 +24,6 @@ QSize DrawGrid::sizeHint() const
     return { columns * cellWidth + 2 * frameWidth(), rows * cellHeight + 2 * frameWidth() };
 }
 
-QRect DrawGrid::cellRect(int column, int row)
-{
-    return { column * cellWidth, row * cellHeight, cellWidth, cellHeight };
-}
-
 QPoint DrawGrid::clamped(QPoint cell) const
 {
     return { std::clamp(cell.x(), 0, columns - 1), std::clamp(cell.y(), 0, rows - 1) };
@@ -67,14 +62,15 @@ void DrawGrid::selectTwice(QPoint cell)
     select(cell);
 }
 
-QRgb DrawGrid::ask(Canvas& canvas, int column, int row, Colours colours) const
+void DrawGrid::ask(Canvas& canvas, const QRect& cells, QRgb* shows) const
 {
-    const QRect cell = cellRect(column, row);
-    canvas.begin(cell, colours.window, colours.windowText);
-    const bool isCurrent = current.x() == column && current.y() == row;
-    if (onDrawCell)
-        onDrawCell(canvas, column, row, cell, { isCurrent, isCurrent });
-    return canvas.wholeColour();
+    if (drawCells) {
+        drawCells(canvas, cells, current, windowColours(), shows);
+        return;
+    }
+    for (int r = cells.top(); r <= cells.bottom(); ++r)
+        for (int c = cells.left(); c <= cells.right(); ++c)
+            shows[index(c, r)] = 0;
 }
 
 DrawGrid::Colours DrawGrid::windowColours() const
@@ -86,33 +82,37 @@ void DrawGrid::repaint() { refresh(allCells); }
 
 void DrawGrid::refresh(const QRect& cells)
 {
-    // The bounding box of the cells that are to change, in cell coordinates.
+    Canvas canvas;
+    ask(canvas, cells, asked.data());
+
+    // The cells whose colour is to change, and their bounding box in cell coordinates.
+    changingCount = 0;
     int left = columns;
     int right = -1;
-    int top = rows;
+    int top = -1;
     int bottom = -1;
-    Canvas canvas;
-    const Colours colours = windowColours();
     for (int r = cells.top(); r <= cells.bottom(); ++r) {
+        const std::size_t before = changingCount;
         for (int c = cells.left(); c <= cells.right(); ++c) {
             const std::size_t i = index(c, r);
-            const QRgb colour = ask(canvas, c, r, colours);
-            asked[i] = colour;
-            if (colour == 0 || colour != shownCells[i]) {
+            if (asked[i] == 0 || asked[i] != shownCells[i]) {
+                changing[changingCount++] = std::uint16_t(i);
                 left = std::min(left, c);
                 right = std::max(right, c);
-                top = std::min(top, r);
-                bottom = std::max(bottom, r);
             }
         }
+        if (changingCount != before) {
+            top = top < 0 ? r : top;
+            bottom = r;
+        }
     }
-    if (right < 0)
+    if (changingCount == 0)
         return; // the screen shows it all already
-    askedCells = cells;
-    const QRect changed
-        = QRect(cellRect(left, top).topLeft(), cellRect(right, bottom).bottomRight());
-    QWidget::repaint(changed.translated(contentsRect().topLeft()));
-    askedCells = QRect();
+    refreshArea = QRect(cellRect(left, top).topLeft(), cellRect(right, bottom).bottomRight())
+                      .translated(contentsRect().topLeft());
+    QWidget::repaint(refreshArea);
+    refreshArea = QRect();
+    changingCount = 0;
 }
 
 void DrawGrid::queueRefresh(const QRect& cells)
@@ -139,54 +139,67 @@ void DrawGrid::paintEvent(QPaintEvent* event)
     QBackingStore* store = backingStore();
     const bool toScreen = store != nullptr && painter.paintEngine() != nullptr
         && painter.paintEngine()->paintDevice() == store->paintDevice();
-
-    if (!contentsRect().contains(event->rect()))
+    const bool ownRefresh
+        = toScreen && !refreshArea.isEmpty() && event->region() == QRegion(refreshArea);
+    if (!ownRefresh && !contentsRect().contains(event->rect()))
         drawSunkenFrame(filler);
 
     const QPoint origin = contentsRect().topLeft();
+    filler.translate(origin);
+    Canvas drawing(&filler);
+    // Paints one cell in the colour it shows (0: not one colour, so the handler draws it).
+    const auto paint = [&](int c, int r, QRgb colour, bool lined) {
+        const QRect cell = cellRect(c, r);
+        if (colour != 0) {
+            filler.fillCell(cell, colour, lined, gridLineColour);
+            return;
+        }
+        std::array<QRgb, std::size_t(columns) * rows> ignored;
+        ask(drawing, QRect(c, r, 1, 1), ignored.data());
+        filler.fillLine({ cell.right(), cell.top(), 1, cellHeight }, gridLineColour);
+        filler.fillLine({ cell.left(), cell.bottom(), cellWidth, 1 }, gridLineColour);
+    };
+
+    if (ownRefresh) {
+        // A refresh of its own: the backing store shows what the record says, so only the cells
+        // that change are written, and the lines of those that were known to be on the screen
+        // stay as they are.
+        for (std::size_t k = 0; k < changingCount; ++k) {
+            const std::size_t i = changing[k];
+            paint(int(i % columns), int(i / columns), asked[i], shownCells[i] == 0);
+            shownCells[i] = asked[i];
+        }
+        return;
+    }
+
+    // Any other paint draws its whole area anew.
     const QRect dirty = (event->rect() & contentsRect()).translated(-origin);
     if (dirty.isEmpty())
         return;
-    filler.translate(origin);
 
-    const Colours colours = windowColours();
     const QRect cells(0, 0, columns * cellWidth, rows * cellHeight);
     const QRect painted = dirty & cells;
-
     if (!painted.isEmpty()) {
+        const QRect area(QPoint(painted.left() / cellWidth, painted.top() / cellHeight),
+            QPoint(painted.right() / cellWidth, painted.bottom() / cellHeight));
+        std::array<QRgb, std::size_t(columns) * rows> shows {};
         Canvas asking;
-        Canvas drawing(&filler);
-        const int c0 = painted.left() / cellWidth;
-        const int c1 = painted.right() / cellWidth;
-        const int r0 = painted.top() / cellHeight;
-        const int r1 = painted.bottom() / cellHeight;
-        for (int r = r0; r <= r1; ++r) {
-            for (int c = c0; c <= c1; ++c) {
+        ask(asking, area, shows.data());
+        for (int r = area.top(); r <= area.bottom(); ++r) {
+            for (int c = area.left(); c <= area.right(); ++c) {
                 const std::size_t i = index(c, r);
-                const QRect cell = cellRect(c, r);
-                // In a refresh, the colours were just asked and the record holds what the
-                // backing store shows; any other paint draws its whole area anew.
-                const bool refreshing = toScreen && holds(askedCells, c, r);
-                const QRgb colour = refreshing ? asked[i] : ask(asking, c, r, colours);
-                if (colour == 0) {
-                    // Not one colour: the handler draws it, then the lines go on top.
-                    ask(drawing, c, r, colours);
-                    filler.fillLine({ cell.right(), cell.top(), 1, cellHeight }, gridLineColour);
-                    filler.fillLine({ cell.left(), cell.bottom(), cellWidth, 1 }, gridLineColour);
-                } else if (!refreshing || shownCells[i] != colour) {
-                    filler.fillCell(
-                        cell, colour, !refreshing || shownCells[i] == 0, gridLineColour);
-                }
+                paint(c, r, shows[i], true);
                 if (toScreen)
-                    shownCells[i] = colour;
+                    shownCells[i] = shows[i];
             }
         }
     }
 
     // The strips right of and below the cells.
+    const QRgb window = windowColours().window;
     const QRect client(QPoint(0, 0), contentsRect().size());
-    filler.fill(QRect(QPoint(cells.right() + 1, 0), client.bottomRight()) & dirty, colours.window);
-    filler.fill(QRect(QPoint(0, cells.bottom() + 1), client.bottomRight()) & dirty, colours.window);
+    filler.fill(QRect(QPoint(cells.right() + 1, 0), client.bottomRight()) & dirty, window);
+    filler.fill(QRect(QPoint(0, cells.bottom() + 1), client.bottomRight()) & dirty, window);
 }
 
 void DrawGrid::forgetShown() { shownCells.fill(0); }

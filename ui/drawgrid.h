@@ -38,7 +38,9 @@
 #include <QRect>
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <utility>
 
 struct DrawCellState {
     bool selected = false;
@@ -55,14 +57,15 @@ public:
     static constexpr int cellHeight = 20;
     static constexpr QRgb gridLineColour = 0xffc0c0c0; // silver
 
-    // Paints one cell, called for every cell of every repaint (a plain callback, not a signal:
-    // it runs 1920 times for a full repaint).
+    // Paints one cell, called for every cell of every repaint: 1920 times for a full one. The
+    // grid calls it from a loop made for the handler's own type, so that the call can be
+    // inlined; any callable of this signature serves.
     using DrawCell = std::function<void(
         Canvas& canvas, int aCol, int aRow, const QRect& aRect, DrawCellState aState)>;
 
     explicit DrawGrid(QWidget* parent = nullptr);
 
-    void setOnDrawCell(DrawCell handler) { onDrawCell = std::move(handler); }
+    template <class Handler> void setOnDrawCell(Handler handler);
 
     // Repaints the whole grid at once, before returning: every cell is drawn by the handler, and
     // what changed on the screen is sent to the display server.
@@ -70,7 +73,10 @@ public:
 
     QPoint currentCell() const { return current; }
     // The cell's rectangle in the grid's client coordinates.
-    static QRect cellRect(int column, int row);
+    static constexpr QRect cellRect(int column, int row)
+    {
+        return { column * cellWidth, row * cellHeight, cellWidth, cellHeight };
+    }
     // The cell under a point of the widget, the nearest edge cell outside the cells.
     QPoint cellAt(QPoint widgetPos) const;
     // The colour the screen shows in a cell, 0 where that is not known (not painted yet, or not
@@ -120,25 +126,29 @@ private:
     // what the screen shows.
     void refresh(const QRect& cells);
     void queueRefresh(const QRect& cells);
-    // Has the handler draw a cell on the canvas; what the cell shows, as one colour (0: not one
-    // colour).
-    QRgb ask(Canvas& canvas, int column, int row, Colours colours) const;
+    // Has the handler draw the cells of `cells` on the canvas, one after the other, and notes in
+    // `shows` (indexed as the board) what each shows, as one colour (0: not one colour).
+    using DrawCells = std::function<void(
+        Canvas& canvas, const QRect& cells, QPoint current, Colours colours, QRgb* shows)>;
+    void ask(Canvas& canvas, const QRect& cells, QRgb* shows) const;
     void drawSunkenFrame(Filler& filler) const;
     void select(QPoint cell);
     void selectTwice(QPoint cell);
     QPoint clamped(QPoint cell) const;
     void forgetShown();
 
-    DrawCell onDrawCell;
+    DrawCells drawCells;
     QPoint current { 0, 0 };
 
     // The record of what the screen shows: the colour each cell was last painted with in the
     // window's backing store, 0 where that is not known.
     std::array<QRgb, std::size_t(columns) * rows> shownCells {};
-    // The colours just asked of the handler for a refresh under way, for the cells of
-    // askedCells (empty outside a refresh).
+    // A refresh under way: the colours just asked of the handler, the cells whose colour is
+    // to change on the screen (board indices), and the widget area that paints them.
     std::array<QRgb, std::size_t(columns) * rows> asked {};
-    QRect askedCells;
+    std::array<std::uint16_t, std::size_t(columns) * rows> changing {};
+    std::size_t changingCount = 0;
+    QRect refreshArea;
     QRect queuedCells; // a refresh waiting in the event queue
     bool handleCreated = false;
 
@@ -149,3 +159,21 @@ private:
     QPoint lastMoveCell;
     QPoint lastPos;
 };
+
+template <class Handler> void DrawGrid::setOnDrawCell(Handler handler)
+{
+    drawCells = [handler = std::move(handler)](Canvas& canvas, const QRect& cells, QPoint current,
+                    Colours colours, QRgb* shows) mutable {
+        for (int r = cells.top(); r <= cells.bottom(); ++r) {
+            QRect cell = cellRect(cells.left(), r);
+            QRgb* out = shows + index(cells.left(), r);
+            for (int c = cells.left(); c <= cells.right(); ++c, cell.translate(cellWidth, 0)) {
+                canvas.begin(cell, colours.window, colours.windowText);
+                const bool isCurrent = c == current.x() && r == current.y();
+                // The cell rectangle handed over is the canvas's own, which it recognises.
+                handler(canvas, c, r, canvas.cell(), DrawCellState { isCurrent, isCurrent });
+                *out++ = canvas.wholeColour();
+            }
+        }
+    };
+}

@@ -104,7 +104,8 @@ void TfrmMain::FormCreate()
     B = Raum {};
 }
 
-void TfrmMain::SpielfeldDrawCell(
+// Inline: it runs for every cell of every repaint, called only from the grid's loop below.
+inline void TfrmMain::SpielfeldDrawCell(
     Canvas& canvas, int aCol, int aRow, const QRect& aRect, DrawCellState)
 {
     const S v = A[aCol + 1][aRow + 1];
