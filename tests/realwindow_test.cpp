@@ -292,6 +292,52 @@ TEST_F(RealWindow, DragAdvancesEveryCellItPasses)
     EXPECT_TRUE(same(waitForBoard(expected), expected));
 }
 
+// The screen goes on showing the board exactly after the window was covered by another and
+// uncovered, minimised and restored, and while it animated under a cover: the grid sends only
+// what changed, so a wrong idea of what the screen shows would leave stale cells behind.
+TEST_F(RealWindow, CoveredMinimisedAndRestoredItStillShowsTheBoard)
+{
+    stoppedAndEmpty();
+    key("alt+z");
+    const Raum random = waitFor([](const Raum& b) { return count(b, gruen) > 400; });
+    ASSERT_EQ(count(random, leer) + count(random, gruen) + count(random, rot), 1920);
+    const QString id = QString::number(program->windowId());
+    const QRect client = program->clientArea();
+
+    // Another window over the grid, then gone.
+    const auto cover = [&] {
+        const QString geometry = QStringLiteral("900x540+%1+%2").arg(client.x()).arg(client.y());
+        const pid_t pid
+            = spawn({ "xlogo", "-geometry", geometry }, { "DISPLAY=" + session->displayName() });
+        session->run({ "xdotool", "search", "--sync", "--onlyvisible", "--class", "xlogo" });
+        sleepMs(200);
+        return pid;
+    };
+    stop(cover());
+    session->xdotool({ "windowactivate", "--sync", id });
+    EXPECT_TRUE(same(waitForBoard(random), random)) << "after the window was uncovered";
+
+    session->xdotool({ "windowminimize", "--sync", id });
+    sleepMs(200);
+    session->xdotool({ "windowactivate", "--sync", id });
+    EXPECT_TRUE(same(waitForBoard(random), random)) << "after the window was restored";
+
+    // Animating under a cover, then uncovered and stopped.
+    key("alt+s");
+    const pid_t covering = cover();
+    sleepMs(300);
+    stop(covering);
+    session->xdotool({ "windowactivate", "--sync", id });
+    key("alt+p");
+    sleepMs(200);
+    const Raum held = shown().board;
+    ASSERT_EQ(count(held, leer) + count(held, gruen) + count(held, rot), 1920);
+    key("alt+n"); // shows the board as it is, and steps it
+    key("alt+p"); // shows the step
+    const Raum next = generation(held, 1);
+    EXPECT_TRUE(same(waitForBoard(next), next)) << "the screen did not show the board it held";
+}
+
 // Closing ends the program with exit code 0 whenever it comes: ticking on a busy board,
 // right after start-up, in the middle of a drag.
 TEST_F(RealWindow, ClosingWhileRunningEndsWithExitCodeZero)
