@@ -23,6 +23,19 @@
 
 namespace {
 
+// Counts the paints that reach a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // Milliseconds since this process started, from the kernel's record of its start.
 double msSinceProcessStart()
 {
@@ -83,9 +96,12 @@ int main(int argc, char* argv[])
 
     // The share of one core the process takes over `seconds`, after a moment to settle.
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+    PaintCounter frames;
+    window.Spielfeld->installEventFilter(&frames);
     const auto cpuOver = [&] {
         runFor(500);
         stamps.clear();
+        frames.paints = 0;
         const double cpu0 = cpuSeconds();
         clock.restart();
         runFor(seconds * 1000);
@@ -94,8 +110,10 @@ int main(int argc, char* argv[])
 
     window.btnLeer->click();
     const double empty = cpuOver();
+    const int emptyFrames = frames.paints;
     window.btnZufall->click();
     const double busy = cpuOver();
+    const int busyFrames = frames.paints;
     const std::size_t ticks = stamps.size();
 
     std::vector<double> gaps;
@@ -114,8 +132,10 @@ int main(int argc, char* argv[])
     std::printf(
         "ticks: %zu in %d s, interval median %.2f ms, 10%% %.2f ms, 90%% %.2f ms, max %.2f ms\n",
         ticks, seconds, at(0.5), at(0.1), at(0.9), gaps.empty() ? 0.0 : gaps.back());
-    std::printf("CPU animating an empty board: %.2f%% of one core\n", empty * 100);
-    std::printf("CPU animating a random board: %.2f%% of one core\n", busy * 100);
+    std::printf("CPU animating an empty board: %.2f%% of one core (%d grid paints)\n", empty * 100,
+        emptyFrames);
+    std::printf("CPU animating a random board: %.2f%% of one core (%d grid paints)\n", busy * 100,
+        busyFrames);
     std::printf("CPU stopped: %.3f%% of one core\n", stopped * 100);
     std::printf(
         "resident memory: %ld kB now, %ld kB peak\n", statusKb("VmRSS:"), statusKb("VmHWM:"));

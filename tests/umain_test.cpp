@@ -1,5 +1,6 @@
 #include "button.h"
 #include "drawgrid.h"
+#include "gridimage.h"
 #include "heapcount.h"
 #include "timer.h"
 #include "umain.h"
@@ -28,15 +29,9 @@ using Advances = std::vector<Advance>;
 Q_DECLARE_METATYPE(Gesture)
 Q_DECLARE_METATYPE(Advances)
 
-namespace {
+using namespace gridimage;
 
-// A point of the grid widget inside cell (c, r), `within` pixels from the cell's corner.
-QPoint at(int c, int r, QPoint within = { 4, 9 })
-{
-    const int frame = 2;
-    return { frame + c * DrawGrid::cellWidth + within.x(),
-        frame + r * DrawGrid::cellHeight + within.y() };
-}
+namespace {
 
 S afterAdvances(int n)
 {
@@ -55,56 +50,6 @@ QImage onScreen(QWidget* w)
 bool allEqual(const Raum& r, S v)
 {
     return std::all_of(std::begin(r.zellen), std::end(r.zellen), [v](S c) { return c == v; });
-}
-
-QRgb pixel(const QImage& image, int x, int y) { return image.pixel(x, y) | 0xff000000; }
-
-// The colour a grid image shows in the body of cell (c, r), and whether its whole 9 x 19 body
-// has that one colour.
-QRgb cellColour(const QImage& grid, int c, int r, bool* uniform = nullptr)
-{
-    const QPoint corner = at(c, r, { 0, 0 });
-    const QRgb first = pixel(grid, corner.x(), corner.y());
-    if (uniform != nullptr) {
-        *uniform = true;
-        for (int dx = 0; dx < 9; ++dx)
-            for (int dy = 0; dy < 19; ++dy)
-                *uniform = *uniform && pixel(grid, corner.x() + dx, corner.y() + dy) == first;
-    }
-    return first;
-}
-
-QRgb colourOf(S v)
-{
-    return v == rot ? TfrmMain::clRed : v == gruen ? TfrmMain::clGreen : TfrmMain::clWhite;
-}
-
-// Whether a grid image shows `board` exactly: each cell's body in one colour, its colour,
-// and the silver lines on its right and bottom. Says where it does not.
-bool shows(const QImage& grid, const Raum& board, QString* why)
-{
-    for (int c = 0; c < 80; ++c) {
-        for (int r = 0; r < 24; ++r) {
-            bool uniform = false;
-            const QRgb colour = cellColour(grid, c, r, &uniform);
-            const QPoint corner = at(c, r, { 0, 0 });
-            const bool lined
-                = pixel(grid, corner.x() + 9, corner.y() + 5) == DrawGrid::gridLineColour
-                && pixel(grid, corner.x() + 3, corner.y() + 19) == DrawGrid::gridLineColour
-                && pixel(grid, corner.x() + 9, corner.y() + 19) == DrawGrid::gridLineColour;
-            if (!uniform || colour != colourOf(board[c + 1][r + 1]) || !lined) {
-                *why = QStringLiteral("cell %1,%2 shows %3 (uniform %4, lined %5), board holds %6")
-                           .arg(c)
-                           .arg(r)
-                           .arg(colour, 8, 16)
-                           .arg(uniform)
-                           .arg(lined)
-                           .arg(board[c + 1][r + 1]);
-                return false;
-            }
-        }
-    }
-    return true;
 }
 
 #define VERIFY_SHOWS(image, board)                                                                 \

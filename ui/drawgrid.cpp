@@ -85,34 +85,32 @@ void DrawGrid::refresh(const QRect& cells)
     Canvas canvas;
     ask(canvas, cells, asked.data());
 
-    // The cells whose colour is to change, and their bounding box in cell coordinates.
-    changingCount = 0;
+    // The bounding box of the cells whose colour is to change, in cell coordinates.
     int left = columns;
     int right = -1;
     int top = -1;
     int bottom = -1;
     for (int r = cells.top(); r <= cells.bottom(); ++r) {
-        const std::size_t before = changingCount;
+        bool changes = false;
         for (int c = cells.left(); c <= cells.right(); ++c) {
             const std::size_t i = index(c, r);
             if (asked[i] == 0 || asked[i] != shownCells[i]) {
-                changing[changingCount++] = std::uint16_t(i);
+                changes = true;
                 left = std::min(left, c);
                 right = std::max(right, c);
             }
         }
-        if (changingCount != before) {
+        if (changes) {
             top = top < 0 ? r : top;
             bottom = r;
         }
     }
-    if (changingCount == 0)
+    if (right < 0)
         return; // the screen shows it all already
-    refreshArea = QRect(cellRect(left, top).topLeft(), cellRect(right, bottom).bottomRight())
-                      .translated(contentsRect().topLeft());
-    QWidget::repaint(refreshArea);
-    refreshArea = QRect();
-    changingCount = 0;
+    askedCells = cells;
+    QWidget::repaint(QRect(cellRect(left, top).topLeft(), cellRect(right, bottom).bottomRight())
+                         .translated(contentsRect().topLeft()));
+    askedCells = QRect();
 }
 
 void DrawGrid::queueRefresh(const QRect& cells)
@@ -139,56 +137,43 @@ void DrawGrid::paintEvent(QPaintEvent* event)
     QBackingStore* store = backingStore();
     const bool toScreen = store != nullptr && painter.paintEngine() != nullptr
         && painter.paintEngine()->paintDevice() == store->paintDevice();
-    const bool ownRefresh
-        = toScreen && !refreshArea.isEmpty() && event->region() == QRegion(refreshArea);
-    if (!ownRefresh && !contentsRect().contains(event->rect()))
+
+    if (!contentsRect().contains(event->rect()))
         drawSunkenFrame(filler);
-
     const QPoint origin = contentsRect().topLeft();
-    filler.translate(origin);
-    Canvas drawing(&filler);
-    // Paints one cell in the colour it shows (0: not one colour, so the handler draws it).
-    const auto paint = [&](int c, int r, QRgb colour, bool lined) {
-        const QRect cell = cellRect(c, r);
-        if (colour != 0) {
-            filler.fillCell(cell, colour, lined, gridLineColour);
-            return;
-        }
-        std::array<QRgb, std::size_t(columns) * rows> ignored;
-        ask(drawing, QRect(c, r, 1, 1), ignored.data());
-        filler.fillLine({ cell.right(), cell.top(), 1, cellHeight }, gridLineColour);
-        filler.fillLine({ cell.left(), cell.bottom(), cellWidth, 1 }, gridLineColour);
-    };
-
-    if (ownRefresh) {
-        // A refresh of its own: the backing store shows what the record says, so only the cells
-        // that change are written, and the lines of those that were known to be on the screen
-        // stay as they are.
-        for (std::size_t k = 0; k < changingCount; ++k) {
-            const std::size_t i = changing[k];
-            paint(int(i % columns), int(i / columns), asked[i], shownCells[i] == 0);
-            shownCells[i] = asked[i];
-        }
-        return;
-    }
-
-    // Any other paint draws its whole area anew.
     const QRect dirty = (event->rect() & contentsRect()).translated(-origin);
     if (dirty.isEmpty())
         return;
+    filler.translate(origin);
 
+    // What a paint area holds is undefined until it is painted, so every cell in it is written.
     const QRect cells(0, 0, columns * cellWidth, rows * cellHeight);
     const QRect painted = dirty & cells;
     if (!painted.isEmpty()) {
         const QRect area(QPoint(painted.left() / cellWidth, painted.top() / cellHeight),
             QPoint(painted.right() / cellWidth, painted.bottom() / cellHeight));
-        std::array<QRgb, std::size_t(columns) * rows> shows {};
-        Canvas asking;
-        ask(asking, area, shows.data());
+        // In a refresh the colours were just asked for; any other paint asks now.
+        const QRgb* shows = asked.data();
+        std::array<QRgb, std::size_t(columns) * rows> askedNow;
+        if (!toScreen || !askedCells.contains(area)) {
+            Canvas asking;
+            ask(asking, area, askedNow.data());
+            shows = askedNow.data();
+        }
+        Canvas drawing(&filler);
         for (int r = area.top(); r <= area.bottom(); ++r) {
             for (int c = area.left(); c <= area.right(); ++c) {
                 const std::size_t i = index(c, r);
-                paint(c, r, shows[i], true);
+                const QRect cell = cellRect(c, r);
+                if (shows[i] != 0) {
+                    filler.fillCell(cell, shows[i], true, gridLineColour);
+                } else {
+                    // Not one colour: the handler draws it, then the lines go on top.
+                    std::array<QRgb, std::size_t(columns) * rows> ignored;
+                    ask(drawing, QRect(c, r, 1, 1), ignored.data());
+                    filler.fillLine({ cell.right(), cell.top(), 1, cellHeight }, gridLineColour);
+                    filler.fillLine({ cell.left(), cell.bottom(), cellWidth, 1 }, gridLineColour);
+                }
                 if (toScreen)
                     shownCells[i] = shows[i];
             }

@@ -12,9 +12,9 @@
 //
 // What the screen shows: the grid keeps the colour it last put on the screen in each cell. Its
 // own repaints (repaint(), and the repaints it queues after a gesture) first ask the handler
-// what every cell in their area shows and then paint and send to the display server only the
-// cells that differ from that record, as one rectangle; nothing at all when none differ. Paints
-// the window system asks for (an expose, a show) paint their whole area.
+// what every cell in their area shows, then paint and send to the display server only the
+// smallest rectangle of cells that holds every cell that differs from that record; nothing at
+// all when none differ.
 //
 // Selection: the grid has a current cell, (0, 0) at first. It emits selectCell (canSelect
 // preset to true) before moving the current cell, on exactly these occasions:
@@ -38,7 +38,6 @@
 #include <QRect>
 
 #include <array>
-#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -143,12 +142,9 @@ private:
     // The record of what the screen shows: the colour each cell was last painted with in the
     // window's backing store, 0 where that is not known.
     std::array<QRgb, std::size_t(columns) * rows> shownCells {};
-    // A refresh under way: the colours just asked of the handler, the cells whose colour is
-    // to change on the screen (board indices), and the widget area that paints them.
+    // A refresh under way: the colours just asked of the handler for the cells of askedCells.
     std::array<QRgb, std::size_t(columns) * rows> asked {};
-    std::array<std::uint16_t, std::size_t(columns) * rows> changing {};
-    std::size_t changingCount = 0;
-    QRect refreshArea;
+    QRect askedCells;
     QRect queuedCells; // a refresh waiting in the event queue
     bool handleCreated = false;
 

@@ -1,0 +1,188 @@
+// The window on Qt's Wayland platform, in a private weston (headless, pixman) with no DISPLAY:
+// its size, the start-up picture, the grid's pixels against the board after the commands, and
+// the board animating, all read back from weston's screenshots. Weston's headless backend has
+// no keyboard or pointer, so the commands are given in-process.
+#include "button.h"
+#include "gridimage.h"
+#include "timer.h"
+#include "umain.h"
+#include "world/unittolvar.h"
+#include "xsession.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QWindow>
+
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/wait.h>
+
+using namespace unittolvar;
+using namespace gridimage;
+
+namespace {
+
+QString runtimeDir;
+
+// The whole output as weston shows it now.
+QImage screenshot()
+{
+    QDir dir(runtimeDir);
+    for (const QString& old : dir.entryList({ "wayland-screenshot-*.png" }))
+        dir.remove(old);
+    const pid_t pid
+        = spawn({ "sh", "-c", "cd \"$XDG_RUNTIME_DIR\" && exec weston-screenshooter" }, {});
+    int status = -1;
+    waitpid(pid, &status, 0);
+    const QStringList shots = dir.entryList({ "wayland-screenshot-*.png" });
+    if (shots.isEmpty())
+        return {};
+    return QImage(dir.filePath(shots.first())).convertToFormat(QImage::Format_RGB32);
+}
+
+// The grid (its 809 x 488 widget, border included) found in a screenshot by the silver lines
+// of its first cells; a null image when it is not there.
+QImage gridIn(const QImage& shot)
+{
+    const QRgb silver = DrawGrid::gridLineColour;
+    for (int y = 1; y + 480 < shot.height(); ++y) {
+        for (int x = 1; x + 800 < shot.width(); ++x) {
+            const bool corner = pixel(shot, x + 9, y + 5) == silver
+                && pixel(shot, x + 19, y + 5) == silver && pixel(shot, x + 4, y + 19) == silver
+                && pixel(shot, x + 4, y + 39) == silver && pixel(shot, x + 8, y + 5) != silver
+                && pixel(shot, x - 1, y + 5) != silver && pixel(shot, x + 4, y - 1) != silver;
+            if (corner)
+                return shot.copy(x - 2, y - 2, 809, 488);
+        }
+    }
+    return {};
+}
+
+// Polls the screen for up to two seconds until the grid shows `board`; why not, if it never
+// did.
+QString waitForBoard(const Raum& board)
+{
+    QString why = QStringLiteral("the grid was not on the screen");
+    for (int i = 0; i < 40; ++i) {
+        QTest::qWait(i == 0 ? 0 : 50);
+        const QImage grid = gridIn(screenshot());
+        if (!grid.isNull() && shows(grid, board, &why))
+            return {};
+    }
+    return why;
+}
+
+class Wayland : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<TfrmMain>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override
+    {
+        window->close();
+        window.reset();
+    }
+
+    // Stopped, with the screen brought up to the board.
+    void stopped()
+    {
+        window->btnStopp->click();
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<TfrmMain> window;
+};
+
+TEST_F(Wayland, OpensAtItsFixedSizeWithTheBoardAnimatedToEmpty)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
+    EXPECT_EQ(window->size(), QSize(1236, 621));
+    EXPECT_EQ(window->windowHandle()->minimumSize(), QSize(1236, 621));
+    EXPECT_EQ(window->windowHandle()->maximumSize(), QSize(1236, 621));
+    EXPECT_TRUE(window->tmrAnimation->enabled());
+    // The lone green start cell is gone from the screen after two ticks.
+    const QString why = waitForBoard(Raum {});
+    EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+}
+
+TEST_F(Wayland, TheGridShowsTheBoardAfterEachCommand)
+{
+    stopped();
+    window->btnZufall->click();
+    const Raum random = A;
+    QString why = waitForBoard(random);
+    EXPECT_TRUE(why.isEmpty()) << "after Zufall: " << why.toStdString();
+
+    window->btnNext->click(); // the screen lags one generation
+    why = waitForBoard(random);
+    EXPECT_TRUE(why.isEmpty()) << "after a step: " << why.toStdString();
+    window->btnNext->click();
+    const Raum second = A;
+    window->btnStopp->click();
+    why = waitForBoard(second);
+    EXPECT_TRUE(why.isEmpty()) << "after Stopp: " << why.toStdString();
+
+    window->btnLeer->click();
+    why = waitForBoard(Raum {});
+    EXPECT_TRUE(why.isEmpty()) << "after leer: " << why.toStdString();
+}
+
+TEST_F(Wayland, TheBoardAnimatesOnTheScreen)
+{
+    stopped();
+    window->btnZufall->click();
+    const Raum random = A;
+    ASSERT_TRUE(waitForBoard(random).isEmpty());
+    window->btnStart->click();
+    QTest::qWait(300);
+    QString why;
+    const QImage moving = gridIn(screenshot());
+    ASSERT_FALSE(moving.isNull());
+    EXPECT_FALSE(shows(moving, random, &why)) << "the board did not move on the screen";
+    stopped();
+    why = waitForBoard(A);
+    EXPECT_TRUE(why.isEmpty()) << "after stopping: " << why.toStdString();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    char dir[] = "/tmp/tolvar-wayland-XXXXXX";
+    if (mkdtemp(dir) == nullptr)
+        return 1;
+    runtimeDir = QString::fromLocal8Bit(dir);
+    const QString socket = QStringLiteral("wayland-tolvar");
+    qputenv("XDG_RUNTIME_DIR", dir);
+    const pid_t weston
+        = spawn({ "weston", "--backend=headless-backend.so", "--use-pixman", "--debug",
+                    "--socket=" + socket, "--width=1600", "--height=1000", "--idle-time=0" },
+            {});
+    const QString socketPath = runtimeDir + '/' + socket;
+    for (int i = 0; i < 500 && !QFile::exists(socketPath); ++i)
+        sleepMs(10);
+    if (!QFile::exists(socketPath)) {
+        std::fprintf(stderr, "weston did not start\n");
+        stop(weston);
+        return 1;
+    }
+    qunsetenv("DISPLAY");
+    qputenv("WAYLAND_DISPLAY", socket.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "wayland");
+    int result = 1;
+    {
+        QApplication application(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    stop(weston);
+    std::filesystem::remove_all(dir);
+    return result;
+}
