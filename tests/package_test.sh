@@ -22,6 +22,10 @@ for lib in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6; do
     grep -q "\b$lib\b" <<<"$depends" || fail "no dependency on $lib"
 done
 
+recommends=$(dpkg-deb --field "$deb" Recommends)
+echo "Recommends: $recommends"
+grep -q "\bqt6-wayland\b" <<<"$recommends" || fail "it does not recommend qt6-wayland"
+
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for f in usr/bin/tolvar "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml" \
     "usr/share/icons/hicolor/scalable/apps/$id.svg" "usr/share/icons/hicolor/48x48/apps/$id.png"; do
