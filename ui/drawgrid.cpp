@@ -1,5 +1,7 @@
 #include "drawgrid.h"
 
+#include "accessible.h"
+
 #include <QBackingStore>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,6 +19,7 @@ DrawGrid::DrawGrid(QWidget* parent)
     setLineWidth(2);
     setFocusPolicy(Qt::TabFocus); // a left press takes the focus itself, other buttons do not
     setAttribute(Qt::WA_OpaquePaintEvent);
+    accessible::install();
 }
 
 QSize DrawGrid::sizeHint() const
@@ -54,6 +57,7 @@ void DrawGrid::select(QPoint cell)
     queueRefresh(QRect(current, QSize(1, 1)));
     current = cell;
     queueRefresh(QRect(current, QSize(1, 1)));
+    accessible::currentMoved(this);
 }
 
 void DrawGrid::selectTwice(QPoint cell)
@@ -80,7 +84,19 @@ DrawGrid::Colours DrawGrid::windowColours() const
 
 void DrawGrid::repaint() { refresh(allCells); }
 
-void DrawGrid::refresh(const QRect& cells)
+QString DrawGrid::cellName(int column, int row) const
+{
+    QRgb colour = shownColour(column, row);
+    if (colour == 0) {
+        std::array<QRgb, std::size_t(columns) * rows> now;
+        Canvas canvas;
+        ask(canvas, QRect(column, row, 1, 1), now.data());
+        colour = now[index(column, row)];
+    }
+    return cellNames ? cellNames(colour) : QString();
+}
+
+void DrawGrid::refresh(const QRect& cells, bool byGesture)
 {
     Canvas canvas;
     ask(canvas, cells, asked.data());
@@ -108,6 +124,7 @@ void DrawGrid::refresh(const QRect& cells)
     if (right < 0)
         return; // the screen shows it all already
     askedCells = cells;
+    askedByGesture = byGesture;
     QWidget::repaint(QRect(cellRect(left, top).topLeft(), cellRect(right, bottom).bottomRight())
                          .translated(contentsRect().topLeft()));
     askedCells = QRect();
@@ -124,7 +141,7 @@ void DrawGrid::queueRefresh(const QRect& cells)
         [this] {
             const QRect waiting = queuedCells;
             queuedCells = QRect();
-            refresh(waiting);
+            refresh(waiting, true);
         },
         Qt::QueuedConnection);
 }
@@ -161,6 +178,11 @@ void DrawGrid::paintEvent(QPaintEvent* event)
             shows = askedNow.data();
         }
         Canvas drawing(&filler);
+        // The cells whose colour on the screen changed, as a box in cell coordinates.
+        int left = columns;
+        int right = -1;
+        int top = -1;
+        int bottom = -1;
         for (int r = area.top(); r <= area.bottom(); ++r) {
             for (int c = area.left(); c <= area.right(); ++c) {
                 const std::size_t i = index(c, r);
@@ -174,10 +196,18 @@ void DrawGrid::paintEvent(QPaintEvent* event)
                     filler.fillLine({ cell.right(), cell.top(), 1, cellHeight }, gridLineColour);
                     filler.fillLine({ cell.left(), cell.bottom(), cellWidth, 1 }, gridLineColour);
                 }
-                if (toScreen)
+                if (toScreen && shownCells[i] != shows[i]) {
                     shownCells[i] = shows[i];
+                    left = std::min(left, c);
+                    right = std::max(right, c);
+                    top = top < 0 ? r : top;
+                    bottom = r;
+                }
             }
         }
+        if (right >= 0)
+            accessible::cellsShown(this, QRect(QPoint(left, top), QPoint(right, bottom)),
+                askedByGesture && !askedCells.isEmpty());
     }
 
     // The strips right of and below the cells.

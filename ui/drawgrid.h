@@ -36,6 +36,7 @@
 #include <QFrame>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 
 #include <array>
 #include <functional>
@@ -82,6 +83,12 @@ public:
     // in one colour).
     QRgb shownColour(int column, int row) const { return shownCells[index(column, row)]; }
 
+    // Names a cell by the colour it shows, for assistive technology.
+    void setCellNames(std::function<QString(QRgb colour)> names) { cellNames = std::move(names); }
+    // The name of what the screen shows in a cell: by the colour on the screen, or where that is
+    // not known, by the colour a paint would show.
+    QString cellName(int column, int row) const;
+
     // Announces that the grid's window exists: selects the current cell once.
     void createHandle();
 
@@ -122,8 +129,8 @@ private:
     Colours windowColours() const;
 
     // Asks the handler for the cells of `cells` and repaints those whose colour differs from
-    // what the screen shows.
-    void refresh(const QRect& cells);
+    // what the screen shows; `byGesture` when a gesture of the user's asks for it.
+    void refresh(const QRect& cells, bool byGesture = false);
     void queueRefresh(const QRect& cells);
     // Has the handler draw the cells of `cells` on the canvas, one after the other, and notes in
     // `shows` (indexed as the board) what each shows, as one colour (0: not one colour).
@@ -137,6 +144,7 @@ private:
     void forgetShown();
 
     DrawCells drawCells;
+    std::function<QString(QRgb colour)> cellNames;
     QPoint current { 0, 0 };
 
     // The record of what the screen shows: the colour each cell was last painted with in the
@@ -145,6 +153,7 @@ private:
     // A refresh under way: the colours just asked of the handler for the cells of askedCells.
     std::array<QRgb, std::size_t(columns) * rows> asked {};
     QRect askedCells;
+    bool askedByGesture = false;
     QRect queuedCells; // a refresh waiting in the event queue
     bool handleCreated = false;
 

@@ -1,6 +1,7 @@
 #include "umain.h"
 
 #include "button.h"
+#include "panel.h"
 #include "timer.h"
 #include "ui_umain.h"
 #include "world/unittolvar.h"
@@ -46,6 +47,11 @@ TfrmMain::TfrmMain(QWidget* parent)
             SpielfeldDrawCell(canvas, aCol, aRow, aRect, aState);
         });
     connect(Spielfeld, &DrawGrid::selectCell, this, &TfrmMain::SpielfeldSelectCell);
+    Spielfeld->setCellNames([](QRgb colour) {
+        return colour == clRed  ? QStringLiteral("rot")
+            : colour == clGreen ? QStringLiteral("grün")
+                                : QStringLiteral("leer");
+    });
 
     FormCreate();
     winId();

@@ -8,7 +8,7 @@
 #include <memory>
 
 class Button;
-class QFrame;
+class Panel;
 class Timer;
 namespace Ui {
 class TfrmMain;
@@ -35,7 +35,7 @@ public:
     Button* btnStopp;
     Button* btnLeer;
     DrawGrid* Spielfeld;
-    QFrame* pnlBottom;
+    Panel* pnlBottom;
     Timer* tmrAnimation;
 
     void btnLeerClick();
