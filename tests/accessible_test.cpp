@@ -23,14 +23,6 @@ using namespace gridimage;
 
 namespace {
 
-QImage onScreen(QWidget* w)
-{
-    const QPoint origin = w->mapTo(w->window(), QPoint(0, 0));
-    return w->screen()
-        ->grabWindow(w->window()->winId(), origin.x(), origin.y(), w->width(), w->height())
-        .toImage();
-}
-
 QString nameOf(QRgb colour)
 {
     return colour == TfrmMain::clRed  ? QStringLiteral("rot")

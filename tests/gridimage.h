@@ -7,7 +7,9 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QScreen>
 #include <QString>
+#include <QWidget>
 
 namespace gridimage {
 
@@ -20,6 +22,15 @@ inline QPoint at(int c, int r, QPoint within = { 4, 9 })
     const int frame = 2;
     return { frame + c * DrawGrid::cellWidth + within.x(),
         frame + r * DrawGrid::cellHeight + within.y() };
+}
+
+// What the screen shows of a widget: its part of the window's backing store.
+inline QImage onScreen(QWidget* w)
+{
+    const QPoint origin = w->mapTo(w->window(), QPoint(0, 0));
+    return w->screen()
+        ->grabWindow(w->window()->winId(), origin.x(), origin.y(), w->width(), w->height())
+        .toImage();
 }
 
 inline QRgb pixel(const QImage& image, int x, int y) { return image.pixel(x, y) | 0xff000000; }

@@ -39,14 +39,6 @@ S afterAdvances(int n)
     return cycle[n % 3];
 }
 
-QImage onScreen(QWidget* w)
-{
-    const QPoint origin = w->mapTo(w->window(), QPoint(0, 0));
-    return w->screen()
-        ->grabWindow(w->window()->winId(), origin.x(), origin.y(), w->width(), w->height())
-        .toImage();
-}
-
 bool allEqual(const Raum& r, S v)
 {
     return std::all_of(std::begin(r.zellen), std::end(r.zellen), [v](S c) { return c == v; });

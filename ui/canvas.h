@@ -45,6 +45,22 @@ public:
         fillCellElsewhere(cell, colour, lined, lineColour);
     }
 
+    // `count` usual cells side by side from `topLeft`, each in its colour of `colours`, as
+    // fillCell() with lines; false, having written nothing, where that cannot be done in one
+    // sweep of direct writes at scale 1 (then each is for fillCell()).
+    bool fillUsualCells(QPoint topLeft, const QRgb* colours, int count, QRgb lineColour)
+    {
+        const QPoint d = topLeft + shift;
+        if (!unscaled || pixels == nullptr || d.x() < bounds.left() || d.y() < bounds.top()
+            || d.x() + count * usualCell.width() - 1 > bounds.right()
+            || d.y() + usualCell.height() - 1 > bounds.bottom())
+            return false;
+        QRgb* row = pixels + d.y() * stride + d.x();
+        for (int k = 0; k < count; ++k, row += usualCell.width())
+            fillUsualCell<true>(row, stride, colours[k], lineColour);
+        return true;
+    }
+
     // The size of the grid's cells, which fillCell() writes fastest at scale 1.
     static constexpr QSize usualCell { 10, 20 };
 

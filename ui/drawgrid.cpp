@@ -2,6 +2,7 @@
 
 #include "accessible.h"
 
+#include <QAccessible>
 #include <QBackingStore>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -178,12 +179,14 @@ void DrawGrid::paintEvent(QPaintEvent* event)
             shows = askedNow.data();
         }
         Canvas drawing(&filler);
-        // The cells whose colour on the screen changed, as a box in cell coordinates.
-        int left = columns;
-        int right = -1;
-        int top = -1;
-        int bottom = -1;
+        const int width = area.width();
         for (int r = area.top(); r <= area.bottom(); ++r) {
+            const QRgb* row = shows + index(area.left(), r);
+            // A row of cells each in one colour goes in one sweep where the filler can.
+            if (std::find(row, row + width, QRgb(0)) == row + width
+                && filler.fillUsualCells(
+                    cellRect(area.left(), r).topLeft(), row, width, gridLineColour))
+                continue;
             for (int c = area.left(); c <= area.right(); ++c) {
                 const std::size_t i = index(c, r);
                 const QRect cell = cellRect(c, r);
@@ -196,18 +199,10 @@ void DrawGrid::paintEvent(QPaintEvent* event)
                     filler.fillLine({ cell.right(), cell.top(), 1, cellHeight }, gridLineColour);
                     filler.fillLine({ cell.left(), cell.bottom(), cellWidth, 1 }, gridLineColour);
                 }
-                if (toScreen && shownCells[i] != shows[i]) {
-                    shownCells[i] = shows[i];
-                    left = std::min(left, c);
-                    right = std::max(right, c);
-                    top = top < 0 ? r : top;
-                    bottom = r;
-                }
             }
         }
-        if (right >= 0)
-            accessible::cellsShown(this, QRect(QPoint(left, top), QPoint(right, bottom)),
-                askedByGesture && !askedCells.isEmpty());
+        if (toScreen)
+            record(area, shows);
     }
 
     // The strips right of and below the cells.
@@ -215,6 +210,36 @@ void DrawGrid::paintEvent(QPaintEvent* event)
     const QRect client(QPoint(0, 0), contentsRect().size());
     filler.fill(QRect(QPoint(cells.right() + 1, 0), client.bottomRight()) & dirty, window);
     filler.fill(QRect(QPoint(0, cells.bottom() + 1), client.bottomRight()) & dirty, window);
+}
+
+void DrawGrid::record(const QRect& area, const QRgb* shows)
+{
+    const auto rowOf = [&](auto* board, int r) { return board + index(area.left(), r); };
+    if (!QAccessible::isActive()) {
+        for (int r = area.top(); r <= area.bottom(); ++r)
+            std::copy_n(rowOf(shows, r), area.width(), rowOf(shownCells.data(), r));
+        return;
+    }
+    // Assistive technology is told which cells changed on the screen, as one box.
+    int left = columns;
+    int right = -1;
+    int top = -1;
+    int bottom = -1;
+    for (int r = area.top(); r <= area.bottom(); ++r) {
+        for (int c = area.left(); c <= area.right(); ++c) {
+            const std::size_t i = index(c, r);
+            if (shownCells[i] == shows[i])
+                continue;
+            shownCells[i] = shows[i];
+            left = std::min(left, c);
+            right = std::max(right, c);
+            top = top < 0 ? r : top;
+            bottom = r;
+        }
+    }
+    if (right >= 0)
+        accessible::cellsShown(this, QRect(QPoint(left, top), QPoint(right, bottom)),
+            askedByGesture && !askedCells.isEmpty());
 }
 
 void DrawGrid::forgetShown() { shownCells.fill(0); }

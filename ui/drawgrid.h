@@ -141,6 +141,8 @@ private:
     void select(QPoint cell);
     void selectTwice(QPoint cell);
     QPoint clamped(QPoint cell) const;
+    // Takes the colours just painted in `area` as what the screen shows.
+    void record(const QRect& area, const QRgb* shows);
     void forgetShown();
 
     DrawCells drawCells;
