@@ -111,6 +111,18 @@ int main(int argc, char* argv[])
     window.btnLeer->click();
     const double empty = cpuOver();
     const int emptyFrames = frames.paints;
+
+    // One cell that the screen shows changing on every tick: what a frame costs at the least.
+    // (A lone green cell dies in a step; it is set anew after every other tick.)
+    int tick = 0;
+    const QMetaObject::Connection blinking
+        = QObject::connect(window.tmrAnimation, &QTimer::timeout, [&tick] {
+              if (++tick % 2 == 0)
+                  unittolvar::A[40][12] = unittolvar::gruen;
+          });
+    const double oneCell = cpuOver();
+    const int oneCellFrames = frames.paints;
+    QObject::disconnect(blinking);
     window.btnZufall->click();
     const double busy = cpuOver();
     const int busyFrames = frames.paints;
@@ -134,6 +146,8 @@ int main(int argc, char* argv[])
         ticks, seconds, at(0.5), at(0.1), at(0.9), gaps.empty() ? 0.0 : gaps.back());
     std::printf("CPU animating an empty board: %.2f%% of one core (%d grid paints)\n", empty * 100,
         emptyFrames);
+    std::printf("CPU animating one changing cell: %.2f%% of one core (%d grid paints)\n",
+        oneCell * 100, oneCellFrames);
     std::printf("CPU animating a random board: %.2f%% of one core (%d grid paints)\n", busy * 100,
         busyFrames);
     std::printf("CPU stopped: %.3f%% of one core\n", stopped * 100);
