@@ -60,8 +60,6 @@ private:
     }
 };
 
-class AccessibleBoard;
-
 // One cell of the board, at its row and column.
 class AccessibleCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
 public:

@@ -93,7 +93,7 @@ void Filler::fillLine(const QRect& rect, QRgb colour)
     fillDevice(d, colour);
 }
 
-void Filler::fillCellElsewhere(const QRect& cell, QRgb colour, bool lined, QRgb lineColour)
+void Filler::fillCellElsewhere(const QRect& cell, QRgb colour, QRgb lineColour)
 {
     const QRect right(cell.right(), cell.top(), 1, cell.height());
     const QRect bottom(cell.left(), cell.bottom(), cell.width(), 1);
@@ -107,8 +107,6 @@ void Filler::fillCellElsewhere(const QRect& cell, QRgb colour, bool lined, QRgb 
     const QRect d = toDevice(cell);
     const QRect body = d.adjusted(0, 0, -lineWidth, -lineWidth);
     fillDevice(body, colour);
-    if (!lined)
-        return;
     fillDevice(QRect(QPoint(body.right() + 1, d.top()), d.bottomRight()), lineColour);
     fillDevice(
         QRect(QPoint(d.left(), body.bottom() + 1), QPoint(body.right(), d.bottom())), lineColour);

@@ -26,28 +26,16 @@ public:
     // A fill one pixel wide or high: scaled, it is lineWidth device pixels at its far edge.
     void fillLine(const QRect& rect, QRgb colour);
     // A cell in one colour with a line along its last pixel column and last pixel row: the
-    // same pixels as fill() followed by the two fillLine() calls. With `lined` false the lines
-    // are taken to be there already and only the rest of the cell is written.
-    void fillCell(const QRect& cell, QRgb colour, bool lined, QRgb lineColour)
+    // same pixels as fill() followed by the two fillLine() calls.
+    void fillCell(const QRect& cell, QRgb colour, QRgb lineColour)
     {
-        if (unscaled && pixels != nullptr && cell.size() == usualCell) {
-            const QRect d = cell.translated(shift);
-            if (d.left() >= bounds.left() && d.top() >= bounds.top() && d.right() <= bounds.right()
-                && d.bottom() <= bounds.bottom()) {
-                QRgb* row = pixels + d.top() * stride + d.left();
-                if (lined)
-                    fillUsualCell<true>(row, stride, colour, lineColour);
-                else
-                    fillUsualCell<false>(row, stride, colour, lineColour);
-                return;
-            }
-        }
-        fillCellElsewhere(cell, colour, lined, lineColour);
+        if (cell.size() != usualCell || !fillUsualCells(cell.topLeft(), &colour, 1, lineColour))
+            fillCellElsewhere(cell, colour, lineColour);
     }
 
     // `count` usual cells side by side from `topLeft`, each in its colour of `colours`, as
-    // fillCell() with lines; false, having written nothing, where that cannot be done in one
-    // sweep of direct writes at scale 1 (then each is for fillCell()).
+    // fillCell() writes them; false, having written nothing, where that cannot be done in one
+    // sweep of direct writes at scale 1.
     bool fillUsualCells(QPoint topLeft, const QRgb* colours, int count, QRgb lineColour)
     {
         const QPoint d = topLeft + shift;
@@ -57,20 +45,16 @@ public:
             return false;
         QRgb* row = pixels + d.y() * stride + d.x();
         for (int k = 0; k < count; ++k, row += usualCell.width())
-            fillUsualCell<true>(row, stride, colours[k], lineColour);
+            fillUsualCell(row, stride, colours[k], lineColour);
         return true;
     }
 
     // The size of the grid's cells, which fillCell() writes fastest at scale 1.
     static constexpr QSize usualCell { 10, 20 };
 
-    bool direct() const { return pixels != nullptr; }
-
 private:
     // A usual cell at scale 1 in as few stores as the machine's vectors allow: on every row but
-    // the last nine pixels of colour then, with `lined`, the line's pixel; the last row is all
-    // line.
-    template <bool lined>
+    // the last nine pixels of colour then the line's pixel; the last row is all line.
     static void fillUsualCell(QRgb* row, qsizetype stride, QRgb colour, QRgb line)
     {
         struct Four {
@@ -85,19 +69,14 @@ private:
         for (int y = 0; y < bodyRows; ++y, row += stride) {
             std::memcpy(row, &run, sizeof run);
             std::memcpy(row + 4, &run, sizeof run);
-            if constexpr (lined)
-                std::memcpy(row + 8, end, sizeof end);
-            else
-                row[8] = colour;
+            std::memcpy(row + 8, end, sizeof end);
         }
-        if constexpr (lined) {
-            const Four lineRun { { line, line, line, line } };
-            std::memcpy(row, &lineRun, sizeof lineRun);
-            std::memcpy(row + 4, &lineRun, sizeof lineRun);
-            std::memcpy(row + 8, &lineRun, 2 * sizeof(QRgb));
-        }
+        const Four lineRun { { line, line, line, line } };
+        std::memcpy(row, &lineRun, sizeof lineRun);
+        std::memcpy(row + 4, &lineRun, sizeof lineRun);
+        std::memcpy(row + 8, &lineRun, 2 * sizeof(QRgb));
     }
-    void fillCellElsewhere(const QRect& cell, QRgb colour, bool lined, QRgb lineColour);
+    void fillCellElsewhere(const QRect& cell, QRgb colour, QRgb lineColour);
     int deviceX(int x) const;
     int deviceY(int y) const;
     QRect toDevice(const QRect& r) const;

@@ -191,7 +191,7 @@ void DrawGrid::paintEvent(QPaintEvent* event)
                 const std::size_t i = index(c, r);
                 const QRect cell = cellRect(c, r);
                 if (shows[i] != 0) {
-                    filler.fillCell(cell, shows[i], true, gridLineColour);
+                    filler.fillCell(cell, shows[i], gridLineColour);
                 } else {
                     // Not one colour: the handler draws it, then the lines go on top.
                     std::array<QRgb, std::size_t(columns) * rows> ignored;
