@@ -1,7 +1,7 @@
 // Measures the running window as a person meets it: time from process start to a visible
-// window, the rhythm of the step timer while animating, CPU use animating an empty and a random
-// board and stopped, and resident memory. Run it on a real display (./dev bench starts one when
-// there is none).
+// window, the rhythm of the step timer while animating, CPU use animating an empty board, one
+// changing cell and a random board, and stopped, and resident memory. Run it on a real display:
+// ./dev bench runs it on a private X11 display and on a private Wayland compositor.
 #include "button.h"
 #include "timer.h"
 #include "umain.h"

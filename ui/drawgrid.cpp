@@ -12,6 +12,28 @@
 
 #include <algorithm>
 
+namespace {
+
+// The smallest box of cells that holds every cell added, the cells added row by row.
+struct CellBox {
+    int left = DrawGrid::columns;
+    int right = -1;
+    int top = -1;
+    int bottom = -1;
+
+    void add(int column, int row)
+    {
+        left = std::min(left, column);
+        right = std::max(right, column);
+        top = top < 0 ? row : top;
+        bottom = row;
+    }
+    bool isEmpty() const { return right < 0; }
+    QRect cells() const { return { QPoint(left, top), QPoint(right, bottom) }; }
+};
+
+} // namespace
+
 DrawGrid::DrawGrid(QWidget* parent)
     : QFrame(parent)
 {
@@ -102,32 +124,23 @@ void DrawGrid::refresh(const QRect& cells, bool byGesture)
     Canvas canvas;
     ask(canvas, cells, asked.data());
 
-    // The bounding box of the cells whose colour is to change, in cell coordinates.
-    int left = columns;
-    int right = -1;
-    int top = -1;
-    int bottom = -1;
+    // The cells whose colour is to change.
+    CellBox changing;
     for (int r = cells.top(); r <= cells.bottom(); ++r) {
-        bool changes = false;
         for (int c = cells.left(); c <= cells.right(); ++c) {
             const std::size_t i = index(c, r);
-            if (asked[i] == 0 || asked[i] != shownCells[i]) {
-                changes = true;
-                left = std::min(left, c);
-                right = std::max(right, c);
-            }
-        }
-        if (changes) {
-            top = top < 0 ? r : top;
-            bottom = r;
+            if (asked[i] == 0 || asked[i] != shownCells[i])
+                changing.add(c, r);
         }
     }
-    if (right < 0)
+    if (changing.isEmpty())
         return; // the screen shows it all already
     askedCells = cells;
     askedByGesture = byGesture;
-    QWidget::repaint(QRect(cellRect(left, top).topLeft(), cellRect(right, bottom).bottomRight())
-                         .translated(contentsRect().topLeft()));
+    const QRect box = changing.cells();
+    const QRect area(box.left() * cellWidth, box.top() * cellHeight, box.width() * cellWidth,
+        box.height() * cellHeight);
+    QWidget::repaint(area.translated(contentsRect().topLeft()));
     askedCells = QRect();
 }
 
@@ -221,25 +234,18 @@ void DrawGrid::record(const QRect& area, const QRgb* shows)
         return;
     }
     // Assistive technology is told which cells changed on the screen, as one box.
-    int left = columns;
-    int right = -1;
-    int top = -1;
-    int bottom = -1;
+    CellBox changed;
     for (int r = area.top(); r <= area.bottom(); ++r) {
         for (int c = area.left(); c <= area.right(); ++c) {
             const std::size_t i = index(c, r);
             if (shownCells[i] == shows[i])
                 continue;
             shownCells[i] = shows[i];
-            left = std::min(left, c);
-            right = std::max(right, c);
-            top = top < 0 ? r : top;
-            bottom = r;
+            changed.add(c, r);
         }
     }
-    if (right >= 0)
-        accessible::cellsShown(this, QRect(QPoint(left, top), QPoint(right, bottom)),
-            askedByGesture && !askedCells.isEmpty());
+    if (!changed.isEmpty())
+        accessible::cellsShown(this, changed.cells(), askedByGesture && !askedCells.isEmpty());
 }
 
 void DrawGrid::forgetShown() { shownCells.fill(0); }
