@@ -1,7 +1,10 @@
 #include "unittolvar.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <random>
 
 namespace unittolvar {
@@ -95,6 +98,20 @@ namespace {
 
     inline S folge(S eigen, int Z) { return folgen[eigen > gruen ? 2 : eigen][Z]; }
 
+    // The rule by the own state 0..10 and the sum of all nine cells, the own one included, so
+    // that a step needs neither the subtraction nor the choice of group.
+    constexpr int hoechsteNeun = hoechsteSumme + rot;
+    constexpr auto folgenNeun = [] {
+        std::array<std::array<S, hoechsteNeun + 1>, rot + 1> t {};
+        for (int eigen = 0; eigen <= rot; ++eigen)
+            for (int T = eigen; T <= hoechsteNeun; ++T)
+                t[std::size_t(eigen)][std::size_t(T)]
+                    = regel(S(eigen), std::min(T - eigen, hoechsteSumme));
+        return t;
+    }();
+
+    inline S folgeNeun(S eigen, std::size_t T) { return folgenNeun[eigen][T]; }
+
     inline S neu(const Raum& R, const Inhalt& x, const Inhalt& y)
     {
         const KonstSpalte links = R[x.V->I];
@@ -112,13 +129,14 @@ namespace {
 
 S Neu(const Raum& R, const Zahl& X, const Zahl& Y) { return neu(R, *X, *Y); }
 
-// The same rule as Neu, walked so that each cell costs three new reads: along a row, the
-// three-cell column sums of the left, middle and right columns slide one column to the right,
-// and the neighbour sum is their total less the cell itself.
+// The same rule as Neu, in two passes. The first adds, for every column, each of its cells to
+// its left and right neighbours: three columns added bytewise, eight cells at a time. The
+// second walks the rows, and a cell's sum of nine is then three reads: the sums across of the
+// row above, its own row and the row below.
 //
 // Columns and rows are found only through the ring links. The X ring is walked once per
 // generation into a list of its columns with the wrapped neighbour on either end, so the 24
-// rows do not each wait on 80 pointer hops in a row.
+// rows do not each wait on 80 pointer hops in a row; the Y ring gives each row's neighbours.
 void Spiel(const Raum& VON, Raum& NACH)
 {
     const Zahl xa = XA;
@@ -138,24 +156,42 @@ void Spiel(const Raum& VON, Raum& NACH)
     } while (x != xa && n < Spalten);
     von[Spalten + 1] = VON[xa->I];
 
+    // In X-ring order: each column's own cells, its sums across, and its next generation. A sum
+    // of three cells is at most 30, so bytes added eight at a time never carry into each other.
+    using Spaltenwerte = std::array<std::array<S, Zeilen>, Spalten>;
+    Spaltenwerte eigen;
+    Spaltenwerte quer;
+    Spaltenwerte neu;
+    constexpr std::size_t acht = sizeof(std::uint64_t);
+    static_assert(Zeilen % acht == 0);
+    for (std::size_t i = 0; i < Spalten; ++i) {
+        for (std::size_t k = 0; k < Zeilen; k += acht) {
+            const auto wort = [&](std::size_t spalte) {
+                std::uint64_t w;
+                std::memcpy(&w, von[spalte].zellen() + k, acht);
+                return w;
+            };
+            const std::uint64_t mitte = wort(i + 1);
+            const std::uint64_t summe = wort(i) + mitte + wort(i + 2);
+            std::memcpy(&eigen[i][k], &mitte, acht);
+            std::memcpy(&quer[i][k], &summe, acht);
+        }
+    }
+
     Zahl y = ya;
     do {
-        const int oben = y->V->I;
-        const int zeile = y->I;
-        const int unten = y->N->I;
-        const auto summe = [&](KonstSpalte s) { return s[oben] + s[zeile] + s[unten]; };
-
-        int summeLinks = summe(von[0]);
-        int summeMitte = summe(von[1]);
-        for (std::size_t i = 1; i <= Spalten; ++i) {
-            const int summeRechts = summe(von[i + 1]);
-            const S eigen = von[i][zeile];
-            nach[i - 1][zeile] = folge(eigen, summeLinks + summeMitte + summeRechts - eigen);
-            summeLinks = summeMitte;
-            summeMitte = summeRechts;
+        const std::size_t oben = std::size_t(y->V->I - 1);
+        const std::size_t zeile = std::size_t(y->I - 1);
+        const std::size_t unten = std::size_t(y->N->I - 1);
+        for (std::size_t i = 0; i < Spalten; ++i) {
+            const std::array<S, Zeilen>& q = quer[i];
+            neu[i][zeile] = folgeNeun(eigen[i][zeile], std::size_t(q[oben]) + q[zeile] + q[unten]);
         }
         y = y->N;
     } while (y != ya);
+
+    for (std::size_t i = 0; i < Spalten; ++i)
+        std::memcpy(&nach[i][1], neu[i].data(), Zeilen);
     X = xa;
     Y = ya;
 }
