@@ -25,6 +25,36 @@ void fillRows(QRgb* row, qsizetype stride, int width, int height, QRgb colour)
         std::fill_n(row, width, colour);
 }
 
+// Usual cells at scale 1 in as few stores as the machine's vectors allow: on every row but the
+// last, eight pixels of colour in one run, then the ninth and the line's pixel; the last row is
+// all line. Built twice, for machines with 256-bit vectors and for the rest, and chosen when the
+// program loads.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void fillUsualRun(QRgb* row, qsizetype stride, const QRgb* colours, int count,
+    QRgb lineColour, const QRgb* shown)
+{
+    // Eight pixels, one store where vectors are 256 bits wide.
+    using Eight = QRgb __attribute__((vector_size(8 * sizeof(QRgb))));
+    const Eight line = Eight {} + lineColour;
+    for (int k = 0; k < count; ++k, row += Filler::usualCell.width()) {
+        if (shown != nullptr && shown[k] == colours[k])
+            continue;
+        const Eight run = Eight {} + colours[k];
+        const QRgb end[2] = { colours[k], lineColour };
+        QRgb* at = row;
+        constexpr int bodyRows = Filler::usualCell.height() - 1;
+#pragma GCC unroll 19
+        for (int y = 0; y < bodyRows; ++y, at += stride) {
+            std::memcpy(at, &run, sizeof run);
+            std::memcpy(at + 8, end, sizeof end);
+        }
+        std::memcpy(at, &line, sizeof line);
+        std::memcpy(at + 8, &line, 2 * sizeof(QRgb));
+    }
+}
+
 } // namespace
 
 Filler::Filler(QPainter& p, const QRect& area)
@@ -93,6 +123,18 @@ void Filler::fillLine(const QRect& rect, QRgb colour)
     fillDevice(d, colour);
 }
 
+bool Filler::fillUsualCells(
+    QPoint topLeft, const QRgb* colours, int count, QRgb lineColour, const QRgb* shown)
+{
+    const QPoint d = topLeft + shift;
+    if (!unscaled || pixels == nullptr || d.x() < bounds.left() || d.y() < bounds.top()
+        || d.x() + count * usualCell.width() - 1 > bounds.right()
+        || d.y() + usualCell.height() - 1 > bounds.bottom())
+        return false;
+    fillUsualRun(pixels + d.y() * stride + d.x(), stride, colours, count, lineColour, shown);
+    return true;
+}
+
 void Filler::fillCellElsewhere(const QRect& cell, QRgb colour, QRgb lineColour)
 {
     const QRect right(cell.right(), cell.top(), 1, cell.height());
@@ -124,12 +166,12 @@ void Filler::fillDevice(const QRect& device, QRgb colour)
         fillRows(row, stride, r.width(), r.height(), colour);
 }
 
-void Canvas::fillPart(const QRect& rect)
+QRgb Canvas::fillPart(Filler* filler, QRect rect, QRect clip, QRgb colour, QRgb whole)
 {
     const QRect r = rect & clip;
     if (r.isEmpty())
-        return;
-    whole = r == clip ? brush.color : 0;
+        return whole;
     if (filler != nullptr)
-        filler->fill(r, brush.color);
+        filler->fill(r, colour);
+    return r == clip ? colour : 0;
 }

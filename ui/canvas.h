@@ -34,48 +34,16 @@ public:
     }
 
     // `count` usual cells side by side from `topLeft`, each in its colour of `colours`, as
-    // fillCell() writes them; false, having written nothing, where that cannot be done in one
-    // sweep of direct writes at scale 1.
-    bool fillUsualCells(QPoint topLeft, const QRgb* colours, int count, QRgb lineColour)
-    {
-        const QPoint d = topLeft + shift;
-        if (!unscaled || pixels == nullptr || d.x() < bounds.left() || d.y() < bounds.top()
-            || d.x() + count * usualCell.width() - 1 > bounds.right()
-            || d.y() + usualCell.height() - 1 > bounds.bottom())
-            return false;
-        QRgb* row = pixels + d.y() * stride + d.x();
-        for (int k = 0; k < count; ++k, row += usualCell.width())
-            fillUsualCell(row, stride, colours[k], lineColour);
-        return true;
-    }
+    // fillCell() writes them, or where `shown` is given just those whose colour differs from
+    // theirs in it; false, having written nothing, where that cannot be done in one sweep of
+    // direct writes at scale 1.
+    bool fillUsualCells(QPoint topLeft, const QRgb* colours, int count, QRgb lineColour,
+        const QRgb* shown = nullptr);
 
     // The size of the grid's cells, which fillCell() writes fastest at scale 1.
     static constexpr QSize usualCell { 10, 20 };
 
 private:
-    // A usual cell at scale 1 in as few stores as the machine's vectors allow: on every row but
-    // the last nine pixels of colour then the line's pixel; the last row is all line.
-    static void fillUsualCell(QRgb* row, qsizetype stride, QRgb colour, QRgb line)
-    {
-        struct Four {
-            QRgb pixel[4];
-        };
-        const Four run { { colour, colour, colour, colour } };
-        const QRgb end[2] = { colour, line };
-        constexpr int bodyRows = usualCell.height() - 1;
-#if defined(__GNUC__)
-#pragma GCC unroll 19
-#endif
-        for (int y = 0; y < bodyRows; ++y, row += stride) {
-            std::memcpy(row, &run, sizeof run);
-            std::memcpy(row + 4, &run, sizeof run);
-            std::memcpy(row + 8, end, sizeof end);
-        }
-        const Four lineRun { { line, line, line, line } };
-        std::memcpy(row, &lineRun, sizeof lineRun);
-        std::memcpy(row + 4, &lineRun, sizeof lineRun);
-        std::memcpy(row + 8, &lineRun, 2 * sizeof(QRgb));
-    }
     void fillCellElsewhere(const QRect& cell, QRgb colour, QRgb lineColour);
     int deviceX(int x) const;
     int deviceY(int y) const;
@@ -131,7 +99,7 @@ public:
             whole = brush.color; // the common case, where nothing else is to be done
             return;
         }
-        fillPart(rect);
+        whole = fillPart(filler, rect, clip, brush.color, whole);
     }
 
     // What the cell shows: the colour of its last fill if that covered the whole cell, else 0
@@ -139,7 +107,8 @@ public:
     QRgb wholeColour() const { return whole; }
 
 private:
-    void fillPart(const QRect& rect);
+    // Takes and returns values only, so that a canvas on the stack can live in registers.
+    static QRgb fillPart(Filler* filler, QRect rect, QRect clip, QRgb colour, QRgb whole);
 
     Filler* filler;
     QRect clip;

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QBackingStore>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEngine>
@@ -89,15 +90,14 @@ void DrawGrid::selectTwice(QPoint cell)
     select(cell);
 }
 
-void DrawGrid::ask(Canvas& canvas, const QRect& cells, QRgb* shows) const
+bool DrawGrid::ask(const QRect& cells, QRgb* shows, Canvas* drawing) const
 {
-    if (drawCells) {
-        drawCells(canvas, cells, current, windowColours(), shows);
-        return;
-    }
+    if (drawCells)
+        return drawCells(drawing, cells, current, windowColours(), shows);
     for (int r = cells.top(); r <= cells.bottom(); ++r)
         for (int c = cells.left(); c <= cells.right(); ++c)
             shows[index(c, r)] = 0;
+    return false;
 }
 
 DrawGrid::Colours DrawGrid::windowColours() const
@@ -112,8 +112,7 @@ QString DrawGrid::cellName(int column, int row) const
     QRgb colour = shownColour(column, row);
     if (colour == 0) {
         std::array<QRgb, std::size_t(columns) * rows> now;
-        Canvas canvas;
-        ask(canvas, QRect(column, row, 1, 1), now.data());
+        ask(QRect(column, row, 1, 1), now.data());
         colour = now[index(column, row)];
     }
     return cellNames ? cellNames(colour) : QString();
@@ -121,25 +120,35 @@ QString DrawGrid::cellName(int column, int row) const
 
 void DrawGrid::refresh(const QRect& cells, bool byGesture)
 {
-    Canvas canvas;
-    ask(canvas, cells, asked.data());
+    askedWhole = ask(cells, asked.data());
 
-    // The cells whose colour is to change.
-    CellBox changing;
+    // The box that holds every cell whose colour is to change: in each row, from the first to
+    // the last that does.
+    CellBox box;
     for (int r = cells.top(); r <= cells.bottom(); ++r) {
-        for (int c = cells.left(); c <= cells.right(); ++c) {
-            const std::size_t i = index(c, r);
-            if (asked[i] == 0 || asked[i] != shownCells[i])
-                changing.add(c, r);
-        }
+        const QRgb* now = asked.data() + index(0, r);
+        const QRgb* was = shownCells.data() + index(0, r);
+        if (askedWhole
+            && std::equal(now + cells.left(), now + cells.right() + 1, was + cells.left()))
+            continue;
+        int first = cells.left();
+        while (first <= cells.right() && alreadyShows(now[first], was[first]))
+            ++first;
+        if (first > cells.right())
+            continue;
+        int last = cells.right();
+        while (alreadyShows(now[last], was[last]))
+            --last;
+        box.add(first, r);
+        box.add(last, r);
     }
-    if (changing.isEmpty())
+    if (box.isEmpty())
         return; // the screen shows it all already
     askedCells = cells;
     askedByGesture = byGesture;
-    const QRect box = changing.cells();
-    const QRect area(box.left() * cellWidth, box.top() * cellHeight, box.width() * cellWidth,
-        box.height() * cellHeight);
+    const QRect changed = box.cells();
+    const QRect area(changed.left() * cellWidth, changed.top() * cellHeight,
+        changed.width() * cellWidth, changed.height() * cellHeight);
     QWidget::repaint(area.translated(contentsRect().topLeft()));
     askedCells = QRect();
 }
@@ -177,7 +186,6 @@ void DrawGrid::paintEvent(QPaintEvent* event)
         return;
     filler.translate(origin);
 
-    // What a paint area holds is undefined until it is painted, so every cell in it is written.
     const QRect cells(0, 0, columns * cellWidth, rows * cellHeight);
     const QRect painted = dirty & cells;
     if (!painted.isEmpty()) {
@@ -185,34 +193,21 @@ void DrawGrid::paintEvent(QPaintEvent* event)
             QPoint(painted.right() / cellWidth, painted.bottom() / cellHeight));
         // In a refresh the colours were just asked for; any other paint asks now.
         const QRgb* shows = asked.data();
+        bool whole = askedWhole;
         std::array<QRgb, std::size_t(columns) * rows> askedNow;
-        if (!toScreen || !askedCells.contains(area)) {
-            Canvas asking;
-            ask(asking, area, askedNow.data());
+        const bool inRefresh = toScreen && askedCells.contains(area);
+        if (!inRefresh) {
+            whole = ask(area, askedNow.data());
             shows = askedNow.data();
         }
-        Canvas drawing(&filler);
-        const int width = area.width();
+        // What a paint area holds is undefined until it is painted, so every cell in it is
+        // written, except where the backing store is known to hold the pixels of the last paint:
+        // there a cell that shows already what it is to show is left as it is.
+        const bool keeps = toScreen && keepsPixels(painter) && inRefresh;
         for (int r = area.top(); r <= area.bottom(); ++r) {
-            const QRgb* row = shows + index(area.left(), r);
-            // A row of cells each in one colour goes in one sweep where the filler can.
-            if (std::find(row, row + width, QRgb(0)) == row + width
-                && filler.fillUsualCells(
-                    cellRect(area.left(), r).topLeft(), row, width, gridLineColour))
-                continue;
-            for (int c = area.left(); c <= area.right(); ++c) {
-                const std::size_t i = index(c, r);
-                const QRect cell = cellRect(c, r);
-                if (shows[i] != 0) {
-                    filler.fillCell(cell, shows[i], gridLineColour);
-                } else {
-                    // Not one colour: the handler draws it, then the lines go on top.
-                    std::array<QRgb, std::size_t(columns) * rows> ignored;
-                    ask(drawing, QRect(c, r, 1, 1), ignored.data());
-                    filler.fillLine({ cell.right(), cell.top(), 1, cellHeight }, gridLineColour);
-                    filler.fillLine({ cell.left(), cell.bottom(), cellWidth, 1 }, gridLineColour);
-                }
-            }
+            const std::size_t first = index(area.left(), r);
+            paintCells(filler, QRect(area.left(), r, area.width(), 1), shows + first, whole,
+                keeps ? shownCells.data() + first : nullptr);
         }
         if (toScreen)
             record(area, shows);
@@ -223,6 +218,50 @@ void DrawGrid::paintEvent(QPaintEvent* event)
     const QRect client(QPoint(0, 0), contentsRect().size());
     filler.fill(QRect(QPoint(cells.right() + 1, 0), client.bottomRight()) & dirty, window);
     filler.fill(QRect(QPoint(0, cells.bottom() + 1), client.bottomRight()) & dirty, window);
+}
+
+void DrawGrid::paintCells(
+    Filler& filler, const QRect& cells, const QRgb* colours, bool whole, const QRgb* shown) const
+{
+    const int count = cells.width();
+    const QRect first = cellRect(cells.left(), cells.top());
+    // Cells each in one colour go in one sweep where the filler can.
+    if ((whole || std::find(colours, colours + count, QRgb(0)) == colours + count)
+        && filler.fillUsualCells(first.topLeft(), colours, count, gridLineColour, shown))
+        return;
+    Canvas drawing(&filler);
+    for (int k = 0; k < count; ++k) {
+        if (shown != nullptr && alreadyShows(colours[k], shown[k]))
+            continue;
+        const QRect cell = first.translated(k * cellWidth, 0);
+        if (colours[k] != 0) {
+            filler.fillCell(cell, colours[k], gridLineColour);
+            continue;
+        }
+        // Not one colour: the handler draws it, then the lines go on top.
+        std::array<QRgb, std::size_t(columns) * rows> ignored;
+        ask(QRect(cells.left() + k, cells.top(), 1, 1), ignored.data(), &drawing);
+        filler.fillLine({ cell.right(), cell.top(), 1, cellHeight }, gridLineColour);
+        filler.fillLine({ cell.left(), cell.bottom(), cellWidth, 1 }, gridLineColour);
+    }
+}
+
+bool DrawGrid::keepsPixels(const QPainter& painter)
+{
+    const QPaintDevice* device = painter.paintEngine()->paintDevice();
+    if (device->devType() != QInternal::Image)
+        return false;
+    const auto* image = static_cast<const QImage*>(device);
+    const PaintedImage now { image->constBits(), image->size(), image->bytesPerLine() };
+    const bool same = now == paintedImage;
+    paintedImage = now;
+    // A store with an alpha channel is cleared before each paint.
+    if (image->hasAlphaChannel())
+        return false;
+    // A new image holds none of what was painted before.
+    if (!same)
+        forgetShown();
+    return same;
 }
 
 void DrawGrid::record(const QRect& area, const QRgb* shows)

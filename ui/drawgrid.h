@@ -14,7 +14,9 @@
 // own repaints (repaint(), and the repaints it queues after a gesture) first ask the handler
 // what every cell in their area shows, then paint and send to the display server only the
 // smallest rectangle of cells that holds every cell that differs from that record; nothing at
-// all when none differ.
+// all when none differ. Where the backing store keeps its pixels from one paint to the next (it
+// has no alpha channel, and is the image painted last time), they write only the cells that
+// differ; elsewhere every cell of the rectangle.
 //
 // Selection: the grid has a current cell, (0, 0) at first. It emits selectCell (canSelect
 // preset to true) before moving the current cell, on exactly these occasions:
@@ -36,6 +38,7 @@
 #include <QFrame>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -132,11 +135,24 @@ private:
     // what the screen shows; `byGesture` when a gesture of the user's asks for it.
     void refresh(const QRect& cells, bool byGesture = false);
     void queueRefresh(const QRect& cells);
-    // Has the handler draw the cells of `cells` on the canvas, one after the other, and notes in
-    // `shows` (indexed as the board) what each shows, as one colour (0: not one colour).
-    using DrawCells = std::function<void(
-        Canvas& canvas, const QRect& cells, QPoint current, Colours colours, QRgb* shows)>;
-    void ask(Canvas& canvas, const QRect& cells, QRgb* shows) const;
+    // Has the handler draw the cells of `cells`, one after the other, on `drawing`, or where that
+    // is null only asks it, and notes in `shows` (indexed as the board) what each shows, as one
+    // colour (0: not one colour). True when every cell shows one colour.
+    using DrawCells = std::function<bool(
+        Canvas* drawing, const QRect& cells, QPoint current, Colours colours, QRgb* shows)>;
+    bool ask(const QRect& cells, QRgb* shows, Canvas* drawing = nullptr) const;
+    template <class Handler>
+    [[gnu::always_inline]] static inline bool drawEach(Handler& handler, Canvas& canvas,
+        const QRect& cells, QPoint current, Colours colours, QRgb* shows);
+    // Paints cells of one row, each as `colours` says (0: the handler draws it), `whole` where
+    // none is 0; where `shown` is given, just those that do not show their colour already.
+    void paintCells(Filler& filler, const QRect& cells, const QRgb* colours, bool whole,
+        const QRgb* shown) const;
+    // Whether the image this painter paints into holds the pixels of the last paint into the
+    // backing store, so that what the record says of its cells is on it still.
+    bool keepsPixels(const QPainter& painter);
+    // Whether a cell that is to show `now` shows it already, having been painted with `was`.
+    static bool alreadyShows(QRgb now, QRgb was) { return now != 0 && now == was; }
     void drawSunkenFrame(Filler& filler) const;
     void select(QPoint cell);
     void selectTwice(QPoint cell);
@@ -155,7 +171,16 @@ private:
     // A refresh under way: the colours just asked of the handler for the cells of askedCells.
     std::array<QRgb, std::size_t(columns) * rows> asked {};
     QRect askedCells;
+    bool askedWhole = false; // every cell asked shows one colour
     bool askedByGesture = false;
+    // The image the last paint into the backing store wrote.
+    struct PaintedImage {
+        const uchar* bits = nullptr;
+        QSize size;
+        qsizetype bytesPerLine = 0;
+        bool operator==(const PaintedImage&) const = default;
+    };
+    PaintedImage paintedImage;
     QRect queuedCells; // a refresh waiting in the event queue
     bool handleCreated = false;
 
@@ -167,20 +192,34 @@ private:
     QPoint lastPos;
 };
 
+template <class Handler>
+inline bool DrawGrid::drawEach(Handler& handler, Canvas& canvas, const QRect& cells, QPoint current,
+    Colours colours, QRgb* shows)
+{
+    bool allWhole = true;
+    for (int r = cells.top(); r <= cells.bottom(); ++r) {
+        QRect cell = cellRect(cells.left(), r);
+        QRgb* out = shows + index(cells.left(), r);
+        for (int c = cells.left(); c <= cells.right(); ++c, cell.translate(cellWidth, 0)) {
+            canvas.begin(cell, colours.window, colours.windowText);
+            const bool isCurrent = c == current.x() && r == current.y();
+            // The cell rectangle handed over is the canvas's own, which it recognises.
+            handler(canvas, c, r, canvas.cell(), DrawCellState { isCurrent, isCurrent });
+            *out = canvas.wholeColour();
+            allWhole &= *out++ != 0;
+        }
+    }
+    return allWhole;
+}
+
 template <class Handler> void DrawGrid::setOnDrawCell(Handler handler)
 {
-    drawCells = [handler = std::move(handler)](Canvas& canvas, const QRect& cells, QPoint current,
+    drawCells = [handler = std::move(handler)](Canvas* drawing, const QRect& cells, QPoint current,
                     Colours colours, QRgb* shows) mutable {
-        for (int r = cells.top(); r <= cells.bottom(); ++r) {
-            QRect cell = cellRect(cells.left(), r);
-            QRgb* out = shows + index(cells.left(), r);
-            for (int c = cells.left(); c <= cells.right(); ++c, cell.translate(cellWidth, 0)) {
-                canvas.begin(cell, colours.window, colours.windowText);
-                const bool isCurrent = c == current.x() && r == current.y();
-                // The cell rectangle handed over is the canvas's own, which it recognises.
-                handler(canvas, c, r, canvas.cell(), DrawCellState { isCurrent, isCurrent });
-                *out++ = canvas.wholeColour();
-            }
-        }
+        if (drawing != nullptr)
+            return drawEach(handler, *drawing, cells, current, colours, shows);
+        // Only asking: a canvas of the loop's own, which never leaves it, costs next to nothing.
+        Canvas asking;
+        return drawEach(handler, asking, cells, current, colours, shows);
     };
 }
