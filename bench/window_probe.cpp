@@ -1,6 +1,7 @@
 // Measures the running window as a person meets it: time from process start to a visible
 // window, the rhythm of the step timer while animating, CPU use animating an empty board, one
-// changing cell and a random board, and stopped, and resident memory. Run it on a real display:
+// changing cell and a random board, and stopped, and resident memory, and for scale what a plain
+// window on the same timer costs. Run it on a real display:
 // ./dev bench runs it on a private X11 display and on a private Wayland compositor.
 #include "button.h"
 #include "timer.h"
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPainter>
 #include <QTimer>
 #include <QWindow>
 
@@ -77,6 +79,30 @@ void runFor(int ms)
     loop.exec();
 }
 
+// For scale, what any animating Qt window costs on the same display: a plain window of the same
+// size that repaints a 10 x 10 pixel square on every tick of a 40 ms timer, or does nothing.
+class Square : public QWidget {
+public:
+    bool changing = false;
+
+    void tick()
+    {
+        if (!changing)
+            return;
+        dark = !dark;
+        repaint(0, 0, 10, 10);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(0, 0, 10, 10, dark ? Qt::black : Qt::white);
+    }
+
+private:
+    bool dark = false;
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -139,6 +165,22 @@ int main(int argc, char* argv[])
     window.btnStopp->click();
     const double stopped = cpuOver();
 
+    const long residentNow = statusKb("VmRSS:");
+    const long residentPeak = statusKb("VmHWM:");
+
+    window.hide();
+    Square square;
+    square.resize(window.size());
+    square.show();
+    QTimer squareTimer;
+    squareTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&squareTimer, &QTimer::timeout, &square, &Square::tick);
+    squareTimer.start(TfrmMain::stepInterval);
+    const double idleWindow = cpuOver();
+    square.changing = true;
+    const double squareWindow = cpuOver();
+    squareTimer.stop();
+
     std::printf("start-up to a visible window: %.0f ms\n", startup);
     std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
     std::printf(
@@ -151,8 +193,10 @@ int main(int argc, char* argv[])
     std::printf("CPU animating a random board: %.2f%% of one core (%d grid paints)\n", busy * 100,
         busyFrames);
     std::printf("CPU stopped: %.3f%% of one core\n", stopped * 100);
-    std::printf(
-        "resident memory: %ld kB now, %ld kB peak\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
+    std::printf("for scale, a plain window on a 40 ms timer: %.2f%% of one core doing nothing, "
+                "%.2f%% repainting a 10 x 10 pixel square on every tick\n",
+        idleWindow * 100, squareWindow * 100);
+    std::printf("resident memory: %ld kB now, %ld kB peak\n", residentNow, residentPeak);
     window.close();
     return 0;
 }
