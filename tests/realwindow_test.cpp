@@ -442,7 +442,8 @@ TEST(RealWindowPlacement, MovesTheLeastToStayOnASmallScreen)
 }
 
 // Scaled, the grid stays crisp: inside the cells only the four colours of the board and its
-// lines, every line as wide as the others, and the lines a steady pitch apart.
+// lines, every line as wide as the others, and the lines a steady pitch apart. Stepping, it shows
+// every generation exactly, where the cells that change are written among those that stay.
 class RealWindowScaled : public ::testing::TestWithParam<double> { };
 
 TEST_P(RealWindowScaled, GridStaysCrisp)
@@ -512,6 +513,34 @@ TEST_P(RealWindowScaled, GridStaysCrisp)
                 << a.name << " line " << i << " is " << gap << " after the last";
         }
     }
+
+    const auto boardOn = [&](const QImage& shot) {
+        Raum board {};
+        for (int c = 0; c < 80; ++c) {
+            for (int r = 0; r < 24; ++r) {
+                const QRgb v
+                    = shot.pixel(device(frameWidth + c * 10 + 4), device(frameWidth + r * 20 + 9));
+                board[c + 1][r + 1] = v == white ? leer
+                    : v == green                 ? gruen
+                    : v == red                   ? rot
+                                                 : 0xff;
+            }
+        }
+        return board;
+    };
+    const Raum random = boardOn(image);
+    ASSERT_GT(count(random, gruen), 0);
+    // The screen lags one generation behind the board: three steps show the second generation.
+    session.xdotool({ "key", "--delay", "0", "alt+n", "alt+n", "alt+n" });
+    const Raum expected = generation(random, 2);
+    Raum onScreen {};
+    for (int i = 0; i < 40; ++i) {
+        sleepMs(25);
+        onScreen = boardOn(program.screenshot());
+        if (same(onScreen, expected))
+            break;
+    }
+    EXPECT_TRUE(same(onScreen, expected)) << "the screen does not show the second generation";
     EXPECT_EQ(program.close(), 0) << program.errors().toStdString();
 }
 

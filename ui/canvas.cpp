@@ -135,6 +135,12 @@ bool Filler::fillUsualCells(
     return true;
 }
 
+bool Filler::holds(QPoint at, QRgb colour) const
+{
+    const QPoint d = toDevice(QRect(at, QSize(1, 1))).topLeft();
+    return pixels != nullptr && bounds.contains(d) && pixels[d.y() * stride + d.x()] == colour;
+}
+
 void Filler::fillCellElsewhere(const QRect& cell, QRgb colour, QRgb lineColour)
 {
     const QRect right(cell.right(), cell.top(), 1, cell.height());

@@ -40,6 +40,10 @@ public:
     bool fillUsualCells(QPoint topLeft, const QRgb* colours, int count, QRgb lineColour,
         const QRgb* shown = nullptr);
 
+    // Whether the device pixel at `at` (scaled, the first of its pixels) is in `colour`; false
+    // where the pixels cannot be read directly.
+    bool holds(QPoint at, QRgb colour) const;
+
     // The size of the grid's cells, which fillCell() writes fastest at scale 1.
     static constexpr QSize usualCell { 10, 20 };
 

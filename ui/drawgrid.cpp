@@ -201,9 +201,15 @@ void DrawGrid::paintEvent(QPaintEvent* event)
             shows = askedNow.data();
         }
         // What a paint area holds is undefined until it is painted, so every cell in it is
-        // written, except where the backing store is known to hold the pixels of the last paint:
-        // there a cell that shows already what it is to show is left as it is.
-        const bool keeps = toScreen && keepsPixels(painter) && inRefresh;
+        // written, except where the backing store is seen to hold the pixels of the last paint:
+        // there a cell that shows already what it is to show is left as it is. Seen: it is the
+        // same image, and the first cell of each row is still in the colour last painted there,
+        // which fails where a store clears the area before a paint (as Qt's Wayland one does).
+        bool keeps = toScreen && sameImage(painter) && inRefresh;
+        for (int r = area.top(); keeps && r <= area.bottom(); ++r) {
+            const QRgb was = shownCells[index(area.left(), r)];
+            keeps = was != 0 && filler.holds(cellRect(area.left(), r).topLeft(), was);
+        }
         for (int r = area.top(); r <= area.bottom(); ++r) {
             const std::size_t first = index(area.left(), r);
             paintCells(filler, QRect(area.left(), r, area.width(), 1), shows + first, whole,
@@ -246,7 +252,7 @@ void DrawGrid::paintCells(
     }
 }
 
-bool DrawGrid::keepsPixels(const QPainter& painter)
+bool DrawGrid::sameImage(const QPainter& painter)
 {
     const QPaintDevice* device = painter.paintEngine()->paintDevice();
     if (device->devType() != QInternal::Image)
@@ -255,9 +261,6 @@ bool DrawGrid::keepsPixels(const QPainter& painter)
     const PaintedImage now { image->constBits(), image->size(), image->bytesPerLine() };
     const bool same = now == paintedImage;
     paintedImage = now;
-    // A store with an alpha channel is cleared before each paint.
-    if (image->hasAlphaChannel())
-        return false;
     // A new image holds none of what was painted before.
     if (!same)
         forgetShown();

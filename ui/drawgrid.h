@@ -14,9 +14,8 @@
 // own repaints (repaint(), and the repaints it queues after a gesture) first ask the handler
 // what every cell in their area shows, then paint and send to the display server only the
 // smallest rectangle of cells that holds every cell that differs from that record; nothing at
-// all when none differ. Where the backing store keeps its pixels from one paint to the next (it
-// has no alpha channel, and is the image painted last time), they write only the cells that
-// differ; elsewhere every cell of the rectangle.
+// all when none differ. Where the backing store is seen to keep its pixels from one paint to
+// the next, they write only the cells that differ; elsewhere every cell of the rectangle.
 //
 // Selection: the grid has a current cell, (0, 0) at first. It emits selectCell (canSelect
 // preset to true) before moving the current cell, on exactly these occasions:
@@ -148,9 +147,9 @@ private:
     // none is 0; where `shown` is given, just those that do not show their colour already.
     void paintCells(Filler& filler, const QRect& cells, const QRgb* colours, bool whole,
         const QRgb* shown) const;
-    // Whether the image this painter paints into holds the pixels of the last paint into the
-    // backing store, so that what the record says of its cells is on it still.
-    bool keepsPixels(const QPainter& painter);
+    // Whether this painter paints into the image the last paint into the backing store painted;
+    // if not, the record is forgotten.
+    bool sameImage(const QPainter& painter);
     // Whether a cell that is to show `now` shows it already, having been painted with `was`.
     static bool alreadyShows(QRgb now, QRgb was) { return now != 0 && now == was; }
     void drawSunkenFrame(Filler& filler) const;
