@@ -7,8 +7,6 @@
 #include <QRect>
 #include <QSize>
 
-#include <cstring>
-
 class QPainter;
 
 // Solid fills in widget coordinates. Where the painter draws into a 32-bit image (the usual

@@ -58,15 +58,15 @@ public:
     static constexpr int cellWidth = 10;
     static constexpr int cellHeight = 20;
     static constexpr QRgb gridLineColour = 0xffc0c0c0; // silver
-
-    // Paints one cell, called for every cell of every repaint: 1920 times for a full one. The
-    // grid calls it from a loop made for the handler's own type, so that the call can be
-    // inlined; any callable of this signature serves.
-    using DrawCell = std::function<void(
-        Canvas& canvas, int aCol, int aRow, const QRect& aRect, DrawCellState aState)>;
+    // A row of cells goes to the filler's sweep of usual cells, which writes them at its pitch.
+    static_assert(QSize(cellWidth, cellHeight) == Filler::usualCell);
 
     explicit DrawGrid(QWidget* parent = nullptr);
 
+    // The handler paints one cell, called as handler(Canvas& canvas, int aCol, int aRow,
+    // const QRect& aRect, DrawCellState aState) for every cell of every repaint: 1920 times for
+    // a full one. The grid calls it from a loop made for the handler's own type, so that the
+    // call can be inlined; any callable of this signature serves.
     template <class Handler> void setOnDrawCell(Handler handler);
 
     // Repaints the whole grid at once, before returning: every cell is drawn by the handler, and
@@ -115,12 +115,6 @@ private:
     static std::size_t index(int column, int row)
     {
         return std::size_t(row) * columns + std::size_t(column);
-    }
-
-    static bool holds(const QRect& cells, int column, int row)
-    {
-        return column >= cells.left() && column <= cells.right() && row >= cells.top()
-            && row <= cells.bottom();
     }
 
     // The brush and font colours each cell starts with.
