@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The real program as a screen-reader user meets it, in a session from a11y_session.sh.
+"""The real program as a screen-reader user meets it, in a session from session_run --accessibility.
 
 The accessible tree is read with pyatspi, the screen with xwd, and what Orca would say from its
 debug log (speech goes only there). Checks the tree's roles, names, descriptions and the table's
@@ -40,6 +40,24 @@ def wait_for(predicate, seconds=5.0):
         time.sleep(0.05)
 
 
+def wait_idle(pid, quiet=1.5, limit=90.0):
+    """Waits until a process has used no CPU for `quiet` seconds (on a busy machine a screen
+    reader takes its time over each event), for up to `limit` seconds."""
+    def cpu():
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    end = time.monotonic() + limit
+    last, since = cpu(), time.monotonic()
+    while time.monotonic() < end:
+        time.sleep(0.25)
+        now = cpu()
+        if now != last:
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since >= quiet:
+            return
+
+
 def application_named(name):
     for app in pyatspi.Registry.getDesktop(0):
         if app is not None and app.name == name:
@@ -52,8 +70,13 @@ def application():
 
 
 def find(node, role, name=None):
-    if node.getRole() == role and (name is None or node.name == name):
+    """The first node of `role` (and `name`) in the tree, looking past the board's 1920 cells,
+    each of which would take a call over the bus."""
+    node_role = node.getRole()
+    if node_role == role and (name is None or node.name == name):
         return node
+    if node_role == pyatspi.ROLE_TABLE:
+        return None
     for child in node:
         if child is not None:
             found = find(child, role, name)
@@ -172,20 +195,20 @@ def main():
         orca = subprocess.Popen(["orca", "-d", "speech", "--debug-file=" + log],
                                 env=dict(os.environ, HOME=home), stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
-        check(wait_for(lambda: application_named("orca"), 20), "Orca did not start")
-        time.sleep(2)
+        check(wait_for(lambda: application_named("orca"), 90), "Orca did not start")
+        wait_idle(orca.pid)
         subprocess.run(["xdotool", "windowactivate", "--sync", window], check=False)
         # The walk starts on the board, through its own focus action.
         focus = table.queryAction()
         for i in range(focus.nActions):
             if focus.getName(i) == "SetFocus":
                 focus.doAction(i)
-        time.sleep(1)
+        wait_idle(orca.pid)
         for _ in range(len(BUTTONS) + 1):
             subprocess.run(["xdotool", "key", "Tab"], check=True)
-            time.sleep(0.8)
+            wait_idle(orca.pid, quiet=0.8)
         subprocess.run(["xdotool", "key", "Right"], check=True)
-        time.sleep(1.5)
+        wait_idle(orca.pid)
         orca.terminate()
         try:
             orca.wait(15)
@@ -210,9 +233,12 @@ def main():
         if failures:
             print("Orca said, repeats folded: %s" % said)
     finally:
-        subprocess.run(["xdotool", "key", "alt+F4"], check=False)
+        window = window_id()
+        if window:
+            subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "alt+F4"],
+                           check=False)
         try:
-            code = program.wait(5)
+            code = program.wait(30)
             check(code == 0, "the program ended with exit code %s" % code)
         except subprocess.TimeoutExpired:
             program.kill()

@@ -1,7 +1,7 @@
 // The window as assistive technology sees it, through Qt's accessibility interfaces: roles,
 // names, descriptions, actions, the board as a table whose cells say what the screen shows, and
 // the events that tell a screen reader what moved and changed. Runs on X11 with the AT-SPI bus
-// switched on (a11y_session.sh), which is what makes Qt's accessibility active.
+// switched on (session_run --accessibility), which is what makes Qt's accessibility active.
 #include "button.h"
 #include "drawgrid.h"
 #include "gridimage.h"
@@ -56,7 +56,8 @@ void listen(QAccessibleEvent* event)
     told.push_back(t);
 }
 
-// The session runs without assistive technology (a11y_session.sh with TOLVAR_ASSISTIVE=off).
+// The session runs without assistive technology (session_run --assistive=off, which says so in
+// TOLVAR_ASSISTIVE).
 bool withoutAssistiveTechnology() { return qEnvironmentVariable("TOLVAR_ASSISTIVE") == "off"; }
 
 } // namespace
@@ -256,7 +257,7 @@ private slots:
     void nothingIsToldWhileNoneListens()
     {
         if (!withoutAssistiveTechnology())
-            QSKIP("runs in a session without assistive technology (TOLVAR_ASSISTIVE=off)");
+            QSKIP("runs in a session without assistive technology (session_run --assistive=off)");
         QVERIFY(!QAccessible::isActive());
         TfrmMain& w = quiet();
         w.Spielfeld->setFocus();

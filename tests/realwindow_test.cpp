@@ -1,8 +1,8 @@
 // The built program in a real window, used the way a person uses it: keys and clicks through
 // xdotool, the board read back from screenshots.
 #include "rings.h"
+#include "session.h"
 #include "world/unittolvar.h"
-#include "xsession.h"
 
 #include <QColor>
 
@@ -41,12 +41,12 @@ struct Shown {
 
 class RealWindow : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { session = std::make_unique<XSession>(QSize(2560, 1440)); }
+    static void SetUpTestSuite() { session = std::make_unique<Session>(Session::Parts {}); }
     static void TearDownTestSuite() { session.reset(); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(session->ok()) << "no X session (Xvfb and openbox)";
+        ASSERT_TRUE(session->ok()) << session->failure().toStdString();
         program = std::make_unique<Program>(*session, programPath());
         ASSERT_TRUE(program->started())
             << "the window did not appear: " << program->errors().toStdString();
@@ -119,14 +119,14 @@ protected:
         waitForBoard(Raum {});
     }
 
-    static std::unique_ptr<XSession> session;
+    static std::unique_ptr<Session> session;
     std::unique_ptr<Program> program;
     QPoint grid;
     QPoint gridInWindow;
     bool exited = false; // the test itself saw the program end
 };
 
-std::unique_ptr<XSession> RealWindow::session;
+std::unique_ptr<Session> RealWindow::session;
 
 bool same(const Raum& a, const Raum& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -307,8 +307,7 @@ TEST_F(RealWindow, CoveredMinimisedAndRestoredItStillShowsTheBoard)
     // Another window over the grid, then gone.
     const auto cover = [&] {
         const QString geometry = QStringLiteral("900x540+%1+%2").arg(client.x()).arg(client.y());
-        const pid_t pid
-            = spawn({ "xlogo", "-geometry", geometry }, { "DISPLAY=" + session->displayName() });
+        const pid_t pid = spawn({ "xlogo", "-geometry", geometry }, session->environment());
         session->run({ "xdotool", "search", "--sync", "--onlyvisible", "--class", "xlogo" });
         sleepMs(200);
         return pid;
@@ -431,8 +430,8 @@ TEST_F(RealWindow, RandomInputLeavesAValidBoard)
 
 TEST(RealWindowPlacement, MovesTheLeastToStayOnASmallScreen)
 {
-    XSession small(QSize(1280, 800));
-    ASSERT_TRUE(small.ok());
+    Session small({ .screen = QSize(1280, 800) });
+    ASSERT_TRUE(small.ok()) << small.failure().toStdString();
     Program program(small, programPath());
     ASSERT_TRUE(program.started()) << program.errors().toStdString();
     const QRect frame = program.frame();
@@ -449,9 +448,9 @@ class RealWindowScaled : public ::testing::TestWithParam<double> { };
 TEST_P(RealWindowScaled, GridStaysCrisp)
 {
     const double scale = GetParam();
-    XSession session(QSize(2560, 1440), scale);
-    ASSERT_TRUE(session.ok());
-    Program program(session, programPath());
+    Session session(Session::Parts {});
+    ASSERT_TRUE(session.ok()) << session.failure().toStdString();
+    Program program(session, programPath(), scale);
     ASSERT_TRUE(program.started()) << program.errors().toStdString();
     session.xdotool({ "key", "alt+p", "alt+z" });
     sleepMs(300);

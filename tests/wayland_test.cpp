@@ -4,19 +4,17 @@
 // no keyboard or pointer, so the commands are given in-process.
 #include "button.h"
 #include "gridimage.h"
+#include "session.h"
 #include "timer.h"
 #include "umain.h"
 #include "world/unittolvar.h"
-#include "xsession.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QTest>
 #include <QWindow>
 
 #include <cstdio>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/wait.h>
@@ -156,33 +154,19 @@ TEST_F(Wayland, TheBoardAnimatesOnTheScreen)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    char dir[] = "/tmp/tolvar-wayland-XXXXXX";
-    if (mkdtemp(dir) == nullptr)
-        return 1;
-    runtimeDir = QString::fromLocal8Bit(dir);
-    const QString socket = QStringLiteral("wayland-tolvar");
-    qputenv("XDG_RUNTIME_DIR", dir);
-    const pid_t weston
-        = spawn({ "weston", "--backend=headless-backend.so", "--use-pixman", "--debug",
-                    "--socket=" + socket, "--width=1600", "--height=1000", "--idle-time=0" },
-            {});
-    const QString socketPath = runtimeDir + '/' + socket;
-    for (int i = 0; i < 500 && !QFile::exists(socketPath); ++i)
-        sleepMs(10);
-    if (!QFile::exists(socketPath)) {
-        std::fprintf(stderr, "weston did not start\n");
-        stop(weston);
+    const Session session({ .display = Session::Display::weston, .screen = QSize(1600, 1000) });
+    if (!session.ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(session.failure()));
         return 1;
     }
-    qunsetenv("DISPLAY");
-    qputenv("WAYLAND_DISPLAY", socket.toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "wayland");
-    int result = 1;
-    {
-        QApplication application(argc, argv);
-        result = RUN_ALL_TESTS();
+    runtimeDir = session.runtimeDir();
+    for (const QString& entry : session.environment()) {
+        const qsizetype equals = entry.indexOf('=');
+        if (equals < 0)
+            qunsetenv(qPrintable(entry));
+        else
+            qputenv(qPrintable(entry.left(equals)), entry.mid(equals + 1).toLocal8Bit());
     }
-    stop(weston);
-    std::filesystem::remove_all(dir);
-    return result;
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
 }

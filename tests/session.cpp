@@ -1,0 +1,713 @@
+#include "session.h"
+
+#include <QFile>
+#include <QRect>
+#include <QtEndian>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <poll.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int attemptsPerPart = 3;
+
+using Clock = std::chrono::steady_clock;
+
+// Polls `done` every 20 ms until it holds or `seconds` have passed.
+bool within(double seconds, const std::function<bool()>& done)
+{
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (done())
+            return true;
+        if (Clock::now() > end)
+            return false;
+        sleepMs(20);
+    }
+}
+
+// Reads one line from `fd` within `seconds`, or gives up early when `alive` says the writer has
+// gone; the line without its newline, or an empty string.
+std::string readLine(int fd, double seconds, const std::function<bool()>& alive)
+{
+    std::string line;
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        pollfd pfd { fd, POLLIN, 0 };
+        const int ready = poll(&pfd, 1, 100);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0) {
+            if (!alive())
+                break;
+            continue;
+        }
+        char c;
+        if (read(fd, &c, 1) != 1 || c == '\n')
+            return line;
+        line += c;
+    }
+    return {};
+}
+
+// A Wayland client's first round trip: wl_display.sync, answered by wl_callback.done.
+bool waylandAnswers(const QString& socketPath)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = socketPath.toLocal8Bit();
+    if (std::size_t(path.size()) >= sizeof address.sun_path) {
+        ::close(fd);
+        return false;
+    }
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    bool answered = false;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket API's own cast
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::array<std::uint32_t, 3> sync { 1, (12u << 16) | 0u, 2 }; // object, size|op, id
+        if (write(fd, sync.data(), sizeof sync) == ssize_t(sizeof sync)) {
+            QByteArray received;
+            const auto end = Clock::now() + std::chrono::seconds(5);
+            while (!answered && Clock::now() < end) {
+                pollfd pfd { fd, POLLIN, 0 };
+                if (poll(&pfd, 1, 100) <= 0)
+                    continue;
+                char buffer[4096];
+                const ssize_t n = read(fd, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                received.append(buffer, n);
+                // Events: object id, then size (high 16 bits) and opcode (low 16 bits).
+                qsizetype at = 0;
+                while (received.size() - at >= 8) {
+                    const auto word = [&](qsizetype i) {
+                        std::uint32_t w;
+                        std::memcpy(&w, received.constData() + at + i * 4, 4);
+                        return w;
+                    };
+                    const std::uint32_t size = word(1) >> 16;
+                    if (size < 8 || received.size() - at < qsizetype(size))
+                        break;
+                    answered = answered || (word(0) == 2 && (word(1) & 0xffff) == 0);
+                    at += size;
+                }
+                received.remove(0, at);
+            }
+        }
+    }
+    ::close(fd);
+    return answered;
+}
+
+QString tail(const QString& path, int lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList all = QString::fromLocal8Bit(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    if (all.size() > lines)
+        all = all.mid(all.size() - lines);
+    return all.join('\n');
+}
+
+} // namespace
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+pid_t spawn(const QStringList& argv, const QStringList& environment, int stdoutFd, int stderrFd)
+{
+    std::vector<std::string> args;
+    for (const QString& a : argv)
+        args.push_back(a.toStdString());
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        env.emplace_back(*e);
+    for (const QString& e : environment) {
+        const std::string entry = e.toStdString();
+        const std::size_t equals = entry.find('=');
+        const std::string key
+            = equals == std::string::npos ? entry + '=' : entry.substr(0, equals + 1);
+        std::erase_if(env, [&](const std::string& old) { return old.rfind(key, 0) == 0; });
+        if (equals != std::string::npos)
+            env.push_back(entry);
+    }
+    std::vector<char*> argp;
+    argp.reserve(args.size() + 1);
+    for (std::string& a : args)
+        argp.push_back(a.data());
+    argp.push_back(nullptr);
+    std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The child goes when the test that started it goes, however it ends, and takes its
+        // own children with it: each child leads a process group that stop() ends as one.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
+        setpgid(0, 0);
+        dup2(devnull, STDIN_FILENO);
+        dup2(stdoutFd >= 0 ? stdoutFd : devnull, STDOUT_FILENO);
+        if (stderrFd >= 0)
+            dup2(stderrFd, STDERR_FILENO);
+        execvpe(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+    if (devnull >= 0)
+        ::close(devnull);
+    return pid;
+}
+
+void stop(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    kill(-pid, SIGTERM);
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 200; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) != 0) {
+            kill(-pid, SIGKILL); // what the group left behind
+            return;
+        }
+        sleepMs(10);
+    }
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// One process of the session, with its output kept in a file of the runtime directory.
+struct Session::Part {
+    QString name;
+    QString log;
+    pid_t pid = -1;
+    int status = 0;
+    bool ended = false;
+    QString why; // the check it failed
+
+    Part(QString partName, const QString& runtime)
+        : name(std::move(partName))
+        , log(runtime + '/' + QString(name).replace(' ', '-') + ".log")
+    {
+    }
+    ~Part() { end(); }
+    Part(const Part&) = delete;
+    Part& operator=(const Part&) = delete;
+
+    // Starts the part's process, its standard error (and output, unless taken) into the log.
+    bool start(const QStringList& argv, const QStringList& environment, int stdoutFd = -1)
+    {
+        const int fd
+            = open(log.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        pid = spawn(argv, environment, stdoutFd >= 0 ? stdoutFd : fd, fd);
+        if (fd >= 0)
+            ::close(fd);
+        return pid > 0;
+    }
+    // Starts the part and reads the first line it writes to its standard output, within
+    // `seconds`; an empty string when it said nothing.
+    std::string startForLine(const QStringList& argv, const QStringList& environment)
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return {};
+        start(argv, environment, fds[1]);
+        ::close(fds[1]);
+        std::string line = readLine(fds[0], 10, [&] { return alive(); });
+        ::close(fds[0]);
+        return line;
+    }
+    // Polls `check` until it holds, for up to `seconds`; false at once if the part ends, and
+    // then `why` says which of its checks it failed.
+    bool until(double seconds, const QString& what, const std::function<bool()>& check)
+    {
+        if (within(seconds, [&] { return !alive() || check(); }) && alive())
+            return true;
+        why = alive() ? QStringLiteral("%1 not within %2 s").arg(what).arg(seconds)
+                      : QStringLiteral("ended before %1").arg(what);
+        return false;
+    }
+    bool alive()
+    {
+        if (pid <= 0 || ended)
+            return false;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            ended = true;
+        return !ended;
+    }
+    void end()
+    {
+        if (alive())
+            stop(pid);
+        pid = -1;
+    }
+    QString lastWords()
+    {
+        QString how = alive()   ? QStringLiteral("running")
+            : !ended            ? QStringLiteral("not started")
+            : WIFEXITED(status) ? QStringLiteral("exited with %1").arg(WEXITSTATUS(status))
+                                : QStringLiteral("killed by signal %1").arg(WTERMSIG(status));
+        if (!why.isEmpty())
+            how += ", " + why;
+        const QString said = tail(log, 15);
+        return QStringLiteral("%1 (%2); its last words: %3")
+            .arg(name, how, said.isEmpty() ? QStringLiteral("none") : "\n" + said);
+    }
+};
+
+Session::Session(const Parts& p)
+    : wanted(p)
+{
+    char dir[] = "/tmp/tolvar-session-XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        failed = QStringLiteral("no runtime directory: %1").arg(std::strerror(errno));
+        return;
+    }
+    runtime = QString::fromLocal8Bit(dir);
+
+    struct Step {
+        const char* name;
+        bool (Session::*start)(Part&);
+    };
+    std::vector<Step> steps;
+    if (p.display == Display::x11) {
+        steps.push_back({ "Xvfb", &Session::startX });
+        if (p.windowManager)
+            steps.push_back({ "openbox", &Session::startWindowManager });
+    }
+    steps.push_back({ "D-Bus session bus", &Session::startBus });
+    if (p.accessibility)
+        steps.push_back({ "AT-SPI bus", &Session::startAccessibility });
+    if (p.display == Display::weston)
+        steps.push_back({ "weston", &Session::startCompositor });
+    if (p.display == Display::mutter)
+        steps.push_back({ "mutter", &Session::startCompositor });
+
+    // The first part that has died since it started, if any.
+    const auto firstDead = [&]() -> std::size_t {
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            if (!parts[i]->alive())
+                return i;
+        return parts.size();
+    };
+    std::vector<int> attempts(steps.size(), 0);
+    std::vector<QString> lastWords(steps.size());
+    const auto rollBackTo = [&](std::size_t i) {
+        lastWords[i] = parts[i]->lastWords();
+        while (parts.size() > i)
+            parts.pop_back();
+    };
+    while (parts.size() < steps.size()) {
+        const std::size_t i = parts.size();
+        if (attempts[i]++ == attemptsPerPart) {
+            failed = QStringLiteral("the session's %1 did not start in %2 attempts; the last: %3")
+                         .arg(steps[i].name)
+                         .arg(attemptsPerPart)
+                         .arg(lastWords[i]);
+            parts.clear();
+            return;
+        }
+        auto part = std::make_unique<Part>(steps[i].name, runtime);
+        const bool started = (this->*steps[i].start)(*part);
+        const std::size_t dead = firstDead();
+        if (dead < parts.size()) { // an earlier part went meanwhile: start again from there
+            rollBackTo(dead);
+            continue;
+        }
+        if (!started) {
+            lastWords[i] = part->lastWords();
+            std::fprintf(stderr, "session: starting again: %s\n", qPrintable(lastWords[i]));
+            continue;
+        }
+        parts.push_back(std::move(part));
+        if (parts.size() == steps.size()) { // all up: hand over only what is still whole
+            const std::size_t lost = firstDead();
+            if (lost < parts.size())
+                rollBackTo(lost);
+        }
+    }
+}
+
+Session::~Session()
+{
+    while (!parts.empty())
+        parts.pop_back(); // the last started ends first
+    if (!runtime.isEmpty())
+        std::filesystem::remove_all(runtime.toStdString());
+}
+
+QString Session::state() const
+{
+    QStringList all;
+    for (const auto& part : parts)
+        all << part->lastWords();
+    return all.join('\n');
+}
+
+QStringList Session::environment() const
+{
+    QStringList env { "XDG_RUNTIME_DIR=" + runtime, "HOME=" + runtime };
+    if (wanted.display == Display::x11)
+        env << "DISPLAY=" + displayName() << "QT_QPA_PLATFORM=xcb"
+            << "WAYLAND_DISPLAY";
+    else
+        env << "WAYLAND_DISPLAY=" + waylandSocket << "QT_QPA_PLATFORM=wayland"
+            << "DISPLAY";
+    env << "DBUS_SESSION_BUS_ADDRESS=" + busAddress;
+    if (wanted.accessibility)
+        env << QStringLiteral("TOLVAR_ASSISTIVE=%1").arg(wanted.assistive ? "on" : "off");
+    return env;
+}
+
+bool Session::startX(Part& part)
+{
+    // Xvfb writes the display number it took to the file descriptor given to -displayfd: its
+    // standard output.
+    const QString size
+        = QStringLiteral("%1x%2x24").arg(wanted.screen.width()).arg(wanted.screen.height());
+    const std::string number = part.startForLine(
+        { "Xvfb", "-displayfd", "1", "-screen", "0", size, "-nolisten", "tcp", "-noreset" }, {});
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    display = std::stoi(number);
+    // X answers a request on the display it reported.
+    return part.until(10, "an answer on " + displayName(), [&] {
+        bool answered = false;
+        run({ "xdpyinfo", "-queryExtensions" }, &answered);
+        return answered;
+    });
+}
+
+bool Session::startWindowManager(Part& part)
+{
+    part.start({ "openbox", "--sm-disable" }, environment());
+    const bool announced = part.until(10, "announcing itself with _NET_ACTIVE_WINDOW", [&] {
+        return run({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK" }).contains("window id")
+            && run({ "xprop", "-root", "_NET_SUPPORTED" }).contains("_NET_ACTIVE_WINDOW");
+    });
+    if (!announced)
+        return false;
+    // It manages a window: a probe window of our own is framed and given the focus. openbox
+    // announces itself before it has finished starting, and a window mapped in that moment is
+    // left unmanaged (in about one start of ten here): a probe not framed within two seconds
+    // goes and another comes.
+    const QString probeName = QStringLiteral("tolvar-session-probe");
+    const QStringList search { "xdotool", "search", "--name", '^' + probeName + '$' };
+    const auto gone = [&] { return run(search).trimmed().isEmpty(); };
+    pid_t probe = -1;
+    auto probeSince = Clock::now();
+    const bool managed = part.until(10, "framing and focusing a window", [&] {
+        if (probe < 0 || Clock::now() - probeSince > std::chrono::seconds(2)) {
+            stop(probe);
+            within(2, gone);
+            probe = spawn(
+                { "xev", "-geometry", "16x16+0+0", "-name", probeName }, environment(), -1, -1);
+            probeSince = Clock::now();
+        }
+        const QString window = run(search).split('\n', Qt::SkipEmptyParts).value(0);
+        return !window.isEmpty()
+            && run({ "xprop", "-id", window, "_NET_FRAME_EXTENTS" }).contains('=')
+            && run({ "xdotool", "getwindowfocus" }).trimmed() == window;
+    });
+    stop(probe);
+    within(5, gone); // before anything else maps a window
+    return managed && part.alive();
+}
+
+QString Session::busCall(const QStringList& arguments, bool* ok) const
+{
+    return run(
+        QStringList { "dbus-send", "--print-reply", "--reply-timeout=3000" } + arguments, ok);
+}
+
+bool Session::startBus(Part& part)
+{
+    busAddress = QString::fromStdString(part.startForLine(
+        { "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1" }, {}));
+    return !busAddress.isEmpty() && part.until(10, "an answer on the bus", [&] {
+        bool answered = false;
+        busCall({ "--session", "--dest=org.freedesktop.DBus", "/", "org.freedesktop.DBus.GetId" },
+            &answered);
+        return answered;
+    });
+}
+
+bool Session::startAccessibility(Part& part)
+{
+    part.start({ "/usr/libexec/at-spi-bus-launcher", "--launch-immediately" }, environment());
+    // The launcher takes its name on the session bus, answers there with the address of the
+    // AT-SPI bus, and the registry answers on that. Asked before it has its name, the bus would
+    // start a second launcher of its own, and this one would give up.
+    const bool named = part.until(15, "owning org.a11y.Bus", [&] {
+        return busCall({ "--session", "--dest=org.freedesktop.DBus", "/",
+                           "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus" })
+            .contains("boolean true");
+    });
+    QString address;
+    const bool launched = named && part.until(15, "giving the AT-SPI bus's address", [&] {
+        address = busCall(
+            { "--session", "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress" })
+                      .section('"', 1, 1);
+        return !address.isEmpty();
+    });
+    const bool registry = launched && part.until(15, "an answer from the registry", [&] {
+        bool answered = false;
+        busCall({ "--bus=" + address, "--dest=org.a11y.atspi.Registry",
+                    "/org/a11y/atspi/accessible/root", "org.freedesktop.DBus.Properties.Get",
+                    "string:org.a11y.atspi.Accessible", "string:ChildCount" },
+            &answered);
+        return answered;
+    });
+    if (!registry)
+        return false;
+    // Switched on as a screen reader switches it on, and read back.
+    const QString on = wanted.assistive ? "true" : "false";
+    const QStringList status { "--session", "--dest=org.a11y.Bus", "/org/a11y/bus" };
+    busCall(status
+        + QStringList { "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+            "string:IsEnabled", "variant:boolean:" + on });
+    const QString enabled = busCall(status
+        + QStringList {
+            "org.freedesktop.DBus.Properties.Get", "string:org.a11y.Status", "string:IsEnabled" });
+    return enabled.contains("boolean " + on) && part.alive();
+}
+
+bool Session::startCompositor(Part& part)
+{
+    waylandSocket = QStringLiteral("tolvar-wayland");
+    const QString width = QString::number(wanted.screen.width());
+    const QString height = QString::number(wanted.screen.height());
+    QStringList environment = this->environment();
+    environment << "WAYLAND_SOCKET"
+                << "XDG_SESSION_TYPE";
+    const QString socketPath = runtime + '/' + waylandSocket;
+    QFile::remove(socketPath);
+    if (wanted.display == Display::weston)
+        part.start(
+            { "weston", "--backend=headless-backend.so", "--use-pixman", "--debug", "--idle-time=0",
+                "--socket=" + waylandSocket, "--width=" + width, "--height=" + height },
+            environment);
+    else
+        part.start({ "mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
+                       width + 'x' + height, "--wayland-display=" + waylandSocket },
+            environment);
+    // The socket accepts a client and answers its first round trip.
+    return part.until(20, "a round trip on " + socketPath,
+        [&] { return QFile::exists(socketPath) && waylandAnswers(socketPath); });
+}
+
+QString Session::run(const QStringList& command, bool* ok) const
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    const pid_t pid = spawn(command, environment(), fds[1]);
+    ::close(fds[1]);
+    QByteArray out;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n > 0)
+            out.append(buffer, n);
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(fds[0]);
+    int status = -1;
+    if (pid > 0)
+        waitpid(pid, &status, 0);
+    const bool succeeded = pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (ok != nullptr)
+        *ok = succeeded;
+    return QString::fromLocal8Bit(out);
+}
+
+void Session::xdotool(const QStringList& arguments) const
+{
+    run(QStringList { "xdotool" } + arguments);
+}
+
+// xwd's dump of a window: a big-endian header of 25 words, the window name, a colour
+// table of 12-byte entries, then the pixels, 24 or 32 bits each in the byte order the header
+// names.
+QImage Session::screenshot(unsigned long window) const
+{
+    const QStringList which
+        = window == 0 ? QStringList { "-root" } : QStringList { "-id", QString::number(window) };
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    const pid_t pid = spawn(QStringList { "xwd", "-silent" } + which, environment(), fds[1]);
+    ::close(fds[1]);
+    QByteArray dump;
+    char buffer[1 << 16];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        dump.append(buffer, n);
+    ::close(fds[0]);
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
+    if (dump.size() < 100)
+        return {};
+
+    const auto word
+        = [&](int i) { return qFromBigEndian<quint32>(dump.constData() + std::ptrdiff_t(4) * i); };
+    const quint32 headerSize = word(0);
+    const quint32 width = word(4);
+    const quint32 height = word(5);
+    const quint32 byteOrder = word(7);
+    const quint32 bitsPerPixel = word(11);
+    const quint32 bytesPerLine = word(12);
+    const quint32 colours = word(19);
+    const qsizetype pixels = qsizetype(headerSize) + qsizetype(colours) * 12;
+    if ((bitsPerPixel != 24 && bitsPerPixel != 32)
+        || dump.size() < pixels + qsizetype(bytesPerLine) * height)
+        return {};
+
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    for (quint32 y = 0; y < height; ++y) {
+        const char* line = dump.constData() + pixels + qsizetype(bytesPerLine) * y;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
+        const quint32 step = bitsPerPixel / 8;
+        for (quint32 x = 0; x < width; ++x) {
+            const auto* p = reinterpret_cast<const uchar*>(line + std::size_t(step) * x);
+            quint32 v = 0;
+            for (quint32 b = 0; b < step; ++b)
+                v |= quint32(p[b]) << (8 * (byteOrder == 0 ? b : step - 1 - b));
+            out[x] = 0xff000000u | (v & 0xffffffu);
+        }
+    }
+    return image;
+}
+
+Program::Program(const Session& s, const QString& path, double scale)
+    : session(s)
+{
+    QStringList environment = s.environment();
+    if (scale != 1.0)
+        environment << "QT_SCALE_FACTOR=" + QString::number(scale);
+    errorLog
+        = s.runtimeDir() + QStringLiteral("/program-%1.log").arg(reinterpret_cast<quintptr>(this));
+    const int log
+        = open(errorLog.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid = spawn({ path }, environment, -1, log);
+    if (log >= 0)
+        ::close(log);
+    if (pid < 0)
+        return;
+    for (int i = 0; i < 500 && window == 0; ++i) {
+        const QString found = s.run({ "xdotool", "search", "--onlyvisible", "--pid",
+            QString::number(pid), "--name", "^tolvar$" });
+        window = found.split('\n', Qt::SkipEmptyParts).value(0).toULong();
+        if (window == 0)
+            sleepMs(10);
+    }
+    if (window == 0) {
+        // Say what there is instead, for the failure's message.
+        const bool alive = waitpid(pid, nullptr, WNOHANG) == 0;
+        diagnosis
+            = QStringLiteral("process %1; its windows, visible or not: %2; top-level tree:\n%3\n"
+                             "the session:\n%4")
+                  .arg(alive ? "alive" : "gone")
+                  .arg(s.run({ "xdotool", "search", "--pid", QString::number(pid) }).simplified())
+                  .arg(s.run({ "xwininfo", "-root", "-children" }))
+                  .arg(s.state());
+        return;
+    }
+    // Wait until the window manager has framed and focused it.
+    for (int i = 0; i < 300; ++i) {
+        if (s.run({ "xdotool", "getwindowfocus" }).trimmed().toULong() == window
+            && frame().isValid())
+            break;
+        sleepMs(10);
+    }
+    sleepMs(100);
+}
+
+Program::~Program()
+{
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0)
+        stop(pid);
+}
+
+QRect Program::clientArea() const
+{
+    const QString info = session.run({ "xwininfo", "-id", QString::number(window) });
+    const auto value = [&](const QString& label) {
+        const int at = info.indexOf(label);
+        return at < 0 ? -1 : info.mid(at + label.size()).section('\n', 0, 0).trimmed().toInt();
+    };
+    return { value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"),
+        value("Height:") };
+}
+
+QRect Program::frame() const
+{
+    const QString extents
+        = session.run({ "xprop", "-id", QString::number(window), "_NET_FRAME_EXTENTS" });
+    const QStringList parts = extents.section('=', 1).split(',');
+    if (parts.size() != 4)
+        return {};
+    const int left = parts[0].trimmed().toInt();
+    const int right = parts[1].trimmed().toInt();
+    const int top = parts[2].trimmed().toInt();
+    const int bottom = parts[3].trimmed().toInt();
+    return clientArea().adjusted(-left, -top, right, bottom);
+}
+
+int Program::close()
+{
+    if (pid < 0)
+        return -1;
+    session.xdotool({ "windowactivate", "--sync", QString::number(window), "key", "alt+F4" });
+    return waitForExit(5000);
+}
+
+QString Program::errors() const
+{
+    QFile log(errorLog);
+    const QString written
+        = log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
+    return diagnosis.isEmpty() ? written : written + '\n' + diagnosis;
+}
+
+int Program::waitForExit(int timeoutMs)
+{
+    for (int waited = 0; waited <= timeoutMs; waited += 10) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        sleepMs(10);
+    }
+    return -1;
+}

@@ -1,0 +1,116 @@
+// A private desktop session for the tests and benchmarks that use the real program as a person
+// does: an X display (Xvfb) with a window manager (openbox), or a headless Wayland compositor
+// (weston or mutter); a D-Bus session bus, as every desktop has (without one, each program
+// started on an X display would launch a bus of its own that outlives the session); and where
+// asked the AT-SPI bus on it.
+//
+// Every part is checked the way it is used before the next one starts: X answers a request on
+// the display it reported, the window manager manages and focuses a window of its own, the
+// buses answer calls, the compositor answers a client's round trip. A part that fails its check,
+// or dies before the session is handed over, is started again, a few times at most; when it
+// still fails, the session is not ok and failure() names the part with its last words. Nothing
+// runs in a session that lacks a part.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <sys/types.h>
+#include <vector>
+
+class Session {
+public:
+    enum class Display { x11, weston, mutter };
+    struct Parts {
+        Display display = Display::x11;
+        QSize screen { 2560, 1440 };
+        bool windowManager = true; // openbox, on an X display
+        bool accessibility = false; // the AT-SPI bus and its registry
+        bool assistive = true; // the AT-SPI bus says assistive technology is on, as Orca sets it
+    };
+
+    explicit Session(const Parts& parts);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool ok() const { return failed.isEmpty(); }
+    // Which part could not be started, and its last words.
+    QString failure() const { return failed; }
+    // Every part as it is now: running or how it ended, with the end of its output.
+    QString state() const;
+
+    // What a program started in the session runs with; an entry without '=' unsets that name.
+    QStringList environment() const;
+    QString displayName() const { return QStringLiteral(":%1").arg(display); }
+    // The session's private runtime directory, also its HOME.
+    QString runtimeDir() const { return runtime; }
+
+    // Runs a tool (xdotool, xprop, ...) in the session; its standard output, or an empty string
+    // with *ok false when it failed.
+    QString run(const QStringList& command, bool* ok = nullptr) const;
+    void xdotool(const QStringList& arguments) const;
+    // The whole X screen as it is now, or one window's contents.
+    QImage screenshot(unsigned long window = 0) const;
+
+    struct Part;
+
+private:
+    bool startX(Part& part);
+    bool startWindowManager(Part& part);
+    bool startBus(Part& part);
+    bool startAccessibility(Part& part);
+    bool startCompositor(Part& part);
+    QString busCall(const QStringList& arguments, bool* ok = nullptr) const;
+
+    Parts wanted;
+    std::vector<std::unique_ptr<Part>> parts;
+    QString failed;
+    QString runtime;
+    int display = -1;
+    QString busAddress;
+    QString waylandSocket;
+};
+
+// The program, started in a session and watched until it exits.
+class Program {
+public:
+    Program(const Session& session, const QString& path, double scale = 1.0);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool started() const { return window != 0; }
+    // The window's contents as they are on the screen now.
+    QImage screenshot() const { return session.screenshot(window); }
+    unsigned long windowId() const { return window; }
+    // The client area on the screen, and the window manager's frame around it.
+    QRect clientArea() const;
+    QRect frame() const;
+
+    // Waits up to `timeoutMs` for the program to end; its exit code, or -1 if it did not end
+    // or did not exit normally.
+    int waitForExit(int timeoutMs);
+    // Closes the window as a person does (Alt+F4 to the window manager); the exit code.
+    int close();
+    // What the program wrote to its standard error, and what was found when it failed to start.
+    QString errors() const;
+
+private:
+    const Session& session;
+    pid_t pid = -1;
+    unsigned long window = 0;
+    QString errorLog;
+    QString diagnosis;
+};
+
+// Spawns argv with extra environment entries (an entry without '=' unsets that name); the
+// child dies with the thread that spawned it. Returns the child's pid or -1.
+pid_t spawn(
+    const QStringList& argv, const QStringList& environment, int stdoutFd = -1, int stderrFd = -1);
+// Kills a child and reaps it.
+void stop(pid_t pid);
+void sleepMs(int ms);

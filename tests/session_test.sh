@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The session helper itself: a part that fails is started again, and one that keeps failing
+# stops the session at once with its name and its last words, without running the command.
+# openbox is stood in for by a script that fails as openbox does when it cannot open the display.
+#   session_test.sh SESSION_RUN
+set -uo pipefail
+session=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+mkdir "$work/bin"
+real=$(command -v openbox)
+# Fails the first FAILS times it is started, then is openbox.
+cat >"$work/bin/openbox" <<STUB
+#!/bin/sh
+n=\$(cat "$work/count" 2>/dev/null || echo 0)
+echo \$((n + 1)) >"$work/count"
+if [ "\$n" -lt "\$FAILS" ]; then
+    echo "Failed to open the display from the DISPLAY environment variable" >&2
+    exit 1
+fi
+exec "$real" "\$@"
+STUB
+chmod +x "$work/bin/openbox"
+
+# Once: started again, and the command runs in a whole session.
+rm -f "$work/count" "$work/ran"
+FAILS=1 PATH="$work/bin:$PATH" "$session" -- sh -c "touch '$work/ran'; xprop -root _NET_SUPPORTING_WM_CHECK" \
+    >"$work/out" 2>&1
+code=$?
+[ "$code" -eq 0 ] || fail "after one failed start the session did not come up: $code, $(cat "$work/out")"
+[ -f "$work/ran" ] || fail "after one failed start the command did not run"
+[ "$(cat "$work/count")" = 2 ] || fail "openbox was started $(cat "$work/count") times, not twice"
+
+# Always: no command, exit code 125, and the message names the part and gives its words.
+rm -f "$work/count" "$work/ran"
+FAILS=99 PATH="$work/bin:$PATH" "$session" -- touch "$work/ran" >"$work/out" 2>&1
+code=$?
+[ "$code" -eq 125 ] || fail "a session without its window manager ended with $code, not 125"
+[ ! -f "$work/ran" ] || fail "the command ran in a session without a window manager"
+grep -q "openbox" "$work/out" || fail "the message does not name openbox: $(cat "$work/out")"
+grep -q "Failed to open the display" "$work/out" ||
+    fail "the message does not give openbox's last words: $(cat "$work/out")"
+[ "$(cat "$work/count")" = 3 ] || fail "openbox was started $(cat "$work/count") times, not 3"
+echo "message: $(head -n 1 "$work/out")"
+
+[ "$failures" -eq 0 ] && echo "session helper: all passed"
+exit $((failures > 0))
