@@ -27,11 +27,28 @@ constexpr QRgb red = 0xffff0000;
 constexpr QRgb silver = 0xffc0c0c0;
 constexpr int frameWidth = 2; // the grid's sunken border
 
+// The program under test: TOLVAR_PROGRAM, which may be the Windows build, run by Wine in the
+// prefix TOLVAR_WINE_PREFIX.
 QString programPath()
 {
     const char* path = std::getenv("TOLVAR_PROGRAM");
     return path != nullptr ? QString::fromLocal8Bit(path) : QStringLiteral("tolvar");
 }
+
+Session::Parts sessionParts(QSize screen = { 2560, 1440 })
+{
+    return { .screen = screen, .winePrefix = qEnvironmentVariable("TOLVAR_WINE_PREFIX") };
+}
+
+bool underWine() { return !qEnvironmentVariableIsEmpty("TOLVAR_WINE_PREFIX"); }
+
+// Where the window's client area lands under Wine, whose window manager frames it here: Qt
+// places a Windows 10 window by its visible frame, 689, 149, and takes its rectangle 4 px wider on
+// the left for the invisible resize border that Windows 10 has (Wine's DWM, which would say, is
+// not implemented), with a 22 px caption above the client area. Wine draws neither, so the client
+// area is 1 px left of 689 and 22 px below 149 (Qt's frame reaches 1 px less far than the client
+// area on the right too), and openbox frames it in its own border.
+constexpr QPoint clientUnderWine { 688, 171 };
 
 // A board read off the screen; 0xff marks a cell in a colour that is none of the three.
 struct Shown {
@@ -41,7 +58,7 @@ struct Shown {
 
 class RealWindow : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { session = std::make_unique<Session>(Session::Parts {}); }
+    static void SetUpTestSuite() { session = std::make_unique<Session>(sessionParts()); }
     static void TearDownTestSuite() { session.reset(); }
 
     void SetUp() override
@@ -153,8 +170,10 @@ Raum generation(Raum board, int n)
 
 TEST_F(RealWindow, StartsInPlaceWithTheBoardAnimatedToEmpty)
 {
-    const QRect frame = program->frame();
-    EXPECT_EQ(frame.topLeft(), QPoint(689, 149));
+    if (underWine())
+        EXPECT_EQ(program->clientArea().topLeft(), clientUnderWine);
+    else
+        EXPECT_EQ(program->frame().topLeft(), QPoint(689, 149));
     EXPECT_EQ(program->clientArea().size(), QSize(1236, 621));
 
     // The lone green start cell is gone after two ticks.
@@ -430,10 +449,18 @@ TEST_F(RealWindow, RandomInputLeavesAValidBoard)
 
 TEST(RealWindowPlacement, MovesTheLeastToStayOnASmallScreen)
 {
-    Session small({ .screen = QSize(1280, 800) });
+    Session small(sessionParts(QSize(1280, 800)));
     ASSERT_TRUE(small.ok()) << small.failure().toStdString();
     Program program(small, programPath());
     ASSERT_TRUE(program.started()) << program.errors().toStdString();
+    if (underWine()) {
+        // Moved left until Qt's frame ends at the screen's edge, which leaves the client area
+        // 1 px further right (see clientUnderWine); the height fits, so it stays.
+        const QRect client = program.clientArea();
+        EXPECT_EQ(client.right(), 1279 + 1);
+        EXPECT_EQ(client.top(), clientUnderWine.y());
+        return;
+    }
     const QRect frame = program.frame();
     EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(frame)) << frame.x() << "," << frame.y();
     EXPECT_EQ(frame.right(), 1279); // moved left just far enough
@@ -448,7 +475,7 @@ class RealWindowScaled : public ::testing::TestWithParam<double> { };
 TEST_P(RealWindowScaled, GridStaysCrisp)
 {
     const double scale = GetParam();
-    Session session(Session::Parts {});
+    Session session(sessionParts());
     ASSERT_TRUE(session.ok()) << session.failure().toStdString();
     Program program(session, programPath(), scale);
     ASSERT_TRUE(program.started()) << program.errors().toStdString();

@@ -225,6 +225,8 @@ struct Session::Part {
     // Starts the part's process, its standard error (and output, unless taken) into the log.
     bool start(const QStringList& argv, const QStringList& environment, int stdoutFd = -1)
     {
+        ended = false;
+        why.clear();
         const int fd
             = open(log.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         pid = spawn(argv, environment, stdoutFd >= 0 ? stdoutFd : fd, fd);
@@ -306,6 +308,8 @@ Session::Session(const Parts& p)
     steps.push_back({ "D-Bus session bus", &Session::startBus });
     if (p.accessibility)
         steps.push_back({ "AT-SPI bus", &Session::startAccessibility });
+    if (!p.winePrefix.isEmpty() && p.display == Display::x11)
+        steps.push_back({ "wineserver", &Session::startWine });
     if (p.display == Display::weston)
         steps.push_back({ "weston", &Session::startCompositor });
     if (p.display == Display::mutter)
@@ -322,6 +326,8 @@ Session::Session(const Parts& p)
     std::vector<QString> lastWords(steps.size());
     const auto rollBackTo = [&](std::size_t i) {
         lastWords[i] = parts[i]->lastWords();
+        std::fprintf(stderr, "session: ended early, so started again from it: %s\n",
+            qPrintable(lastWords[i]));
         while (parts.size() > i)
             parts.pop_back();
     };
@@ -344,7 +350,8 @@ Session::Session(const Parts& p)
         }
         if (!started) {
             lastWords[i] = part->lastWords();
-            std::fprintf(stderr, "session: starting again: %s\n", qPrintable(lastWords[i]));
+            if (attempts[i] < attemptsPerPart)
+                std::fprintf(stderr, "session: starting again: %s\n", qPrintable(lastWords[i]));
             continue;
         }
         parts.push_back(std::move(part));
@@ -358,6 +365,9 @@ Session::Session(const Parts& p)
 
 Session::~Session()
 {
+    // Wine's programs outlive a server that is only stopped: it is told to end them first.
+    if (!wanted.winePrefix.isEmpty() && !parts.empty())
+        run({ "wineserver", "--kill" });
     while (!parts.empty())
         parts.pop_back(); // the last started ends first
     if (!runtime.isEmpty())
@@ -384,6 +394,11 @@ QStringList Session::environment() const
     env << "DBUS_SESSION_BUS_ADDRESS=" + busAddress;
     if (wanted.accessibility)
         env << QStringLiteral("TOLVAR_ASSISTIVE=%1").arg(wanted.assistive ? "on" : "off");
+    if (!wanted.winePrefix.isEmpty()) {
+        // Quiet, and without the offers to download .NET and a browser engine into the prefix.
+        env << "WINEPREFIX=" + wanted.winePrefix << "WINEDEBUG=-all"
+            << "WINEDLLOVERRIDES=mscoree,mshtml=";
+    }
     return env;
 }
 
@@ -524,6 +539,27 @@ bool Session::startCompositor(Part& part)
         [&] { return QFile::exists(socketPath) && waylandAnswers(socketPath); });
 }
 
+bool Session::startWine(Part& part)
+{
+    const QString systemRegistry = wanted.winePrefix + "/system.reg";
+    if (!QFile::exists(systemRegistry)) {
+        // A new prefix, made by wineboot, which the part's log follows.
+        part.start({ "wineboot", "--init" }, environment());
+        within(300, [&] { return !part.alive(); });
+        run({ "wineserver", "--wait" }); // which writes the registry as it ends
+        if (part.alive() || !QFile::exists(systemRegistry)) {
+            part.why = "wineboot did not make the prefix " + wanted.winePrefix;
+            return false;
+        }
+    }
+    // No server left of an earlier session: this part is the server.
+    run({ "wineserver", "--kill" });
+    part.start({ "wineserver", "--foreground", "--persistent" }, environment());
+    return part.until(60, "running a program in the prefix", [&] {
+        return run({ "wine", "cmd.exe", "/c", "echo", "tolvar" }).trimmed() == "tolvar";
+    });
+}
+
 QString Session::run(const QStringList& command, bool* ok) const
 {
     int fds[2];
@@ -612,13 +648,23 @@ Program::Program(const Session& s, const QString& path, double scale)
     : session(s)
 {
     QStringList environment = s.environment();
-    if (scale != 1.0)
+    // A Windows build runs under Wine, in the same process, which names the window as its own.
+    // Wine hands a Windows program no QT_ variable of the Unix environment: there the scale goes
+    // into the prefix's user environment, as a person on Windows would set it.
+    const bool windows = path.endsWith(".exe");
+    if (scale != 1.0 && windows) {
+        s.run({ "wine", "reg", "add", "HKCU\\Environment", "/v", "QT_SCALE_FACTOR", "/d",
+            QString::number(scale), "/f" });
+        scaledInPrefix = true;
+    } else if (scale != 1.0) {
         environment << "QT_SCALE_FACTOR=" + QString::number(scale);
+    }
     errorLog
         = s.runtimeDir() + QStringLiteral("/program-%1.log").arg(reinterpret_cast<quintptr>(this));
     const int log
         = open(errorLog.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    pid = spawn({ path }, environment, -1, log);
+    const QStringList command = windows ? QStringList { "wine", path } : QStringList { path };
+    pid = spawn(command, environment, -1, log);
     if (log >= 0)
         ::close(log);
     if (pid < 0)
@@ -656,6 +702,9 @@ Program::~Program()
 {
     if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0)
         stop(pid);
+    if (scaledInPrefix)
+        session.run(
+            { "wine", "reg", "delete", "HKCU\\Environment", "/v", "QT_SCALE_FACTOR", "/f" });
 }
 
 QRect Program::clientArea() const

@@ -2,7 +2,7 @@
 // does: an X display (Xvfb) with a window manager (openbox), or a headless Wayland compositor
 // (weston or mutter); a D-Bus session bus, as every desktop has (without one, each program
 // started on an X display would launch a bus of its own that outlives the session); and where
-// asked the AT-SPI bus on it.
+// asked the AT-SPI bus on it, or Wine's server for a prefix of the test's own.
 //
 // Every part is checked the way it is used before the next one starts: X answers a request on
 // the display it reported, the window manager manages and focuses a window of its own, the
@@ -30,6 +30,7 @@ public:
         bool windowManager = true; // openbox, on an X display
         bool accessibility = false; // the AT-SPI bus and its registry
         bool assistive = true; // the AT-SPI bus says assistive technology is on, as Orca sets it
+        QString winePrefix {}; // Wine in this prefix, made if missing, on the X display
     };
 
     explicit Session(const Parts& parts);
@@ -64,6 +65,7 @@ private:
     bool startBus(Part& part);
     bool startAccessibility(Part& part);
     bool startCompositor(Part& part);
+    bool startWine(Part& part);
     QString busCall(const QStringList& arguments, bool* ok = nullptr) const;
 
     Parts wanted;
@@ -105,6 +107,7 @@ private:
     unsigned long window = 0;
     QString errorLog;
     QString diagnosis;
+    bool scaledInPrefix = false; // a Windows program's scale, set in its Wine prefix
 };
 
 // Spawns argv with extra environment entries (an entry without '=' unsets that name); the

@@ -1,7 +1,7 @@
 // Runs a command in a private desktop session whose every part is up and checked first, and ends
 // the session after it; the command's exit code, or 125 when the session could not be made whole.
 //   session_run [--wayland=weston|mutter] [--screen=WxH] [--no-window-manager]
-//               [--accessibility] [--assistive=off] [--] COMMAND [ARGS...]
+//               [--accessibility] [--assistive=off] [--wine=PREFIX] [--] COMMAND [ARGS...]
 #include "session.h"
 
 #include <cerrno>
@@ -21,7 +21,7 @@ int usage()
 {
     std::fprintf(stderr,
         "usage: session_run [--wayland=weston|mutter] [--screen=WxH] [--no-window-manager] "
-        "[--accessibility] [--assistive=off] [--] COMMAND [ARGS...]\n");
+        "[--accessibility] [--assistive=off] [--wine=PREFIX] [--] COMMAND [ARGS...]\n");
     return 2;
 }
 
@@ -54,6 +54,8 @@ int main(int argc, char** argv)
             parts.accessibility = true;
         } else if (arg == "--assistive=off") {
             parts.assistive = false;
+        } else if (arg.starts_with("--wine=")) {
+            parts.winePrefix = QString::fromLocal8Bit(argv[i] + 7);
         } else {
             return usage();
         }

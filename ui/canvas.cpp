@@ -28,8 +28,8 @@ void fillRows(QRgb* row, qsizetype stride, int width, int height, QRgb colour)
 // Usual cells at scale 1 in as few stores as the machine's vectors allow: on every row but the
 // last, eight pixels of colour in one run, then the ninth and the line's pixel; the last row is
 // all line. Built twice, for machines with 256-bit vectors and for the rest, and chosen when the
-// program loads.
-#if defined(__x86_64__)
+// program loads, where the loader can choose (an ifunc, which ELF programs have).
+#if defined(__x86_64__) && defined(__ELF__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void fillUsualRun(QRgb* row, qsizetype stride, const QRgb* colours, int count,
