@@ -177,7 +177,8 @@ public:
     int indexOfChild(const QAccessibleInterface* child) const override
     {
         const auto* c = const_cast<QAccessibleInterface*>(child)->tableCellInterface();
-        return c == nullptr ? -1 : c->rowIndex() * DrawGrid::columns + c->columnIndex();
+        return c == nullptr ? -1
+                            : DrawGrid::accessibleIndex(QPoint(c->columnIndex(), c->rowIndex()));
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
@@ -244,11 +245,6 @@ QAccessibleInterface* make(const QString& key, QObject* object)
     return nullptr;
 }
 
-AccessibleBoard* boardOf(DrawGrid* grid)
-{
-    return static_cast<AccessibleBoard*>(QAccessible::queryAccessibleInterface(grid));
-}
-
 } // namespace
 
 namespace accessible {
@@ -260,32 +256,6 @@ void install()
         return true;
     }();
     Q_UNUSED(installed);
-}
-
-void currentMoved(DrawGrid* grid)
-{
-    if (!QAccessible::isActive() || !grid->hasFocus())
-        return;
-    QAccessibleEvent event(boardOf(grid)->currentCell(), QAccessible::Focus);
-    QAccessible::updateAccessibility(&event);
-}
-
-void cellsShown(DrawGrid* grid, const QRect& cells, bool byGesture)
-{
-    if (!QAccessible::isActive())
-        return;
-    const QPoint current = grid->currentCell();
-    if (byGesture && grid->hasFocus() && cells.contains(current)) {
-        QAccessibleEvent event(boardOf(grid)->currentCell(), QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
-        return;
-    }
-    QAccessibleTableModelChangeEvent event(grid, QAccessibleTableModelChangeEvent::DataChanged);
-    event.setFirstRow(cells.top());
-    event.setLastRow(cells.bottom());
-    event.setFirstColumn(cells.left());
-    event.setLastColumn(cells.right());
-    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace accessible

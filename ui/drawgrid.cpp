@@ -1,7 +1,5 @@
 #include "drawgrid.h"
 
-#include "accessible.h"
-
 #include <QAccessible>
 #include <QBackingStore>
 #include <QImage>
@@ -43,7 +41,6 @@ DrawGrid::DrawGrid(QWidget* parent)
     setLineWidth(2);
     setFocusPolicy(Qt::TabFocus); // a left press takes the focus itself, other buttons do not
     setAttribute(Qt::WA_OpaquePaintEvent);
-    accessible::install();
 }
 
 QSize DrawGrid::sizeHint() const
@@ -81,7 +78,11 @@ void DrawGrid::select(QPoint cell)
     queueRefresh(QRect(current, QSize(1, 1)));
     current = cell;
     queueRefresh(QRect(current, QSize(1, 1)));
-    accessible::currentMoved(this);
+    if (QAccessible::isActive() && hasFocus()) {
+        QAccessibleEvent moved(this, QAccessible::Focus);
+        moved.setChild(accessibleIndex(current));
+        QAccessible::updateAccessibility(&moved);
+    }
 }
 
 void DrawGrid::selectTwice(QPoint cell)
@@ -287,7 +288,25 @@ void DrawGrid::record(const QRect& area, const QRgb* shows)
         }
     }
     if (!changed.isEmpty())
-        accessible::cellsShown(this, changed.cells(), askedByGesture && !askedCells.isEmpty());
+        tellShown(changed.cells(), askedByGesture && !askedCells.isEmpty());
+}
+
+void DrawGrid::tellShown(const QRect& cells, bool byGesture)
+{
+    // After a gesture on the focused grid, the current cell's new name; else which rows and
+    // columns changed.
+    if (byGesture && hasFocus() && cells.contains(current)) {
+        QAccessibleEvent named(this, QAccessible::NameChanged);
+        named.setChild(accessibleIndex(current));
+        QAccessible::updateAccessibility(&named);
+        return;
+    }
+    QAccessibleTableModelChangeEvent changed(this, QAccessibleTableModelChangeEvent::DataChanged);
+    changed.setFirstRow(cells.top());
+    changed.setLastRow(cells.bottom());
+    changed.setFirstColumn(cells.left());
+    changed.setLastColumn(cells.right());
+    QAccessible::updateAccessibility(&changed);
 }
 
 void DrawGrid::forgetShown() { shownCells.fill(0); }

@@ -30,6 +30,11 @@
 // Positions outside the cells count as the nearest edge cell. Releasing any button, or losing
 // the focus, ends a drag. Moving the current cell queues a repaint of the old and new cell;
 // a release of any button over the grid queues a repaint of the whole grid.
+//
+// Assistive technology: the grid's accessible children are its cells, row by row. While it
+// listens, the grid tells it, about itself, that the current cell moved (a focus event for that
+// child, while the grid has the focus) and that cells changed on the screen (one event per
+// paint: the current cell's new name after a gesture, else the changed rows and columns).
 #pragma once
 
 #include "canvas.h"
@@ -90,6 +95,9 @@ public:
     // The name of what the screen shows in a cell: by the colour on the screen, or where that is
     // not known, by the colour a paint would show.
     QString cellName(int column, int row) const;
+
+    // The index of a cell among the grid's accessible children.
+    static constexpr int accessibleIndex(QPoint cell) { return cell.y() * columns + cell.x(); }
 
     // Announces that the grid's window exists: selects the current cell once.
     void createHandle();
@@ -152,6 +160,8 @@ private:
     QPoint clamped(QPoint cell) const;
     // Takes the colours just painted in `area` as what the screen shows.
     void record(const QRect& area, const QRgb* shows);
+    // Tells assistive technology that `cells` changed on the screen.
+    void tellShown(const QRect& cells, bool byGesture);
     void forgetShown();
 
     DrawCells drawCells;
