@@ -3,6 +3,7 @@
 // changing cell and a random board, and stopped, and resident memory, and for scale what a plain
 // window on the same timer costs. Run it on a real display:
 // ./dev bench runs it on a private X11 display and on a private Wayland compositor.
+//   window_probe [SECONDS [grid]]: SECONDS a state (20); with grid, only the animating states.
 #include "button.h"
 #include "timer.h"
 #include "umain.h"
@@ -161,6 +162,14 @@ int main(int argc, char* argv[])
     const auto at = [&](double q) {
         return gaps.empty() ? 0.0 : gaps[std::size_t(q * double(gaps.size() - 1))];
     };
+
+    const bool gridOnly = argc > 2 && qstrcmp(argv[2], "grid") == 0;
+    if (gridOnly) {
+        std::printf("CPU animating an empty board / one changing cell / a random board: "
+                    "%.2f%% / %.2f%% / %.2f%% of one core\n",
+            empty * 100, oneCell * 100, busy * 100);
+        return 0;
+    }
 
     window.btnStopp->click();
     const double stopped = cpuOver();
