@@ -56,8 +56,6 @@ public:
     {
     }
     constexpr S operator[](int y) const { return z[y - 1]; }
-    // The column's cells, row 1 first.
-    constexpr const S* zellen() const { return z; }
 
 private:
     const S* z = nullptr;
