@@ -11,16 +11,24 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPaintEvent>
 #include <QTest>
 #include <QWindow>
 
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <sys/wait.h>
 
 using namespace unittolvar;
 using namespace gridimage;
+
+// How a failed check shows a rectangle.
+void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << r.width() << "x" << r.height() << " at " << r.x() << "," << r.y();
+}
 
 namespace {
 
@@ -147,6 +155,41 @@ TEST_F(Wayland, TheBoardAnimatesOnTheScreen)
     stopped();
     why = waitForBoard(A);
     EXPECT_TRUE(why.isEmpty()) << "after stopping: " << why.toStdString();
+}
+
+// The rectangles of the paints a widget receives.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget* widget) { widget->installEventFilter(this); }
+    QList<QRect> rects;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            rects.append(static_cast<QPaintEvent*>(event)->rect());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Qt's Wayland store paints into a fresh buffer while the compositor holds the last one; what
+// the screen shows stays known all the same, so one changed cell is one cell painted.
+TEST_F(Wayland, AChangedCellRepaintsThatCellAlone)
+{
+    stopped();
+    const PaintLog log(window->Spielfeld);
+    for (int k = 0; k < 8; ++k) {
+        const QPoint cell(3 + 7 * k, 2 + 2 * k);
+        A[cell.x() + 1][cell.y() + 1] = k % 2 == 0 ? gruen : rot;
+        const qsizetype before = log.rects.size();
+        window->Spielfeld->repaint();
+        ASSERT_EQ(log.rects.size(), before + 1) << "change " << k;
+        EXPECT_EQ(log.rects.last(), DrawGrid::cellRect(cell.x(), cell.y()).translated(2, 2))
+            << "change " << k;
+        QTest::qWait(30); // the frame goes to the compositor, which holds its buffer a while
+    }
+    const QString why = waitForBoard(A);
+    EXPECT_TRUE(why.isEmpty()) << why.toStdString();
 }
 
 } // namespace

@@ -25,17 +25,13 @@ void fillRows(QRgb* row, qsizetype stride, int width, int height, QRgb colour)
         std::fill_n(row, width, colour);
 }
 
-// Usual cells at scale 1 in as few stores as the machine's vectors allow: on every row but the
-// last, eight pixels of colour in one run, then the ninth and the line's pixel; the last row is
-// all line. Built twice, for machines with 256-bit vectors and for the rest, and chosen when the
-// program loads, where the loader can choose (an ifunc, which ELF programs have).
-#if defined(__x86_64__) && defined(__ELF__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void fillUsualRun(QRgb* row, qsizetype stride, const QRgb* colours, int count,
-    QRgb lineColour, const QRgb* shown)
+// Usual cells at scale 1 in a few vector stores a row: on every row but the last, eight pixels
+// of colour in one run, then the ninth and the line's pixel; the last row is all line. Written
+// with std::fill_n, a random board animating took FILLN_FIGURES.
+void fillUsualRun(
+    QRgb* row, qsizetype stride, const QRgb* colours, int count, QRgb lineColour, const QRgb* shown)
 {
-    // Eight pixels, one store where vectors are 256 bits wide.
+    // Eight pixels in one run, in as few stores as the target's vectors allow.
     using Eight = QRgb __attribute__((vector_size(8 * sizeof(QRgb))));
     const Eight line = Eight {} + lineColour;
     for (int k = 0; k < count; ++k, row += Filler::usualCell.width()) {
@@ -172,12 +168,12 @@ void Filler::fillDevice(const QRect& device, QRgb colour)
         fillRows(row, stride, r.width(), r.height(), colour);
 }
 
-QRgb Canvas::fillPart(Filler* filler, QRect rect, QRect clip, QRgb colour, QRgb whole)
+void Canvas::fillPart(const QRect& rect)
 {
     const QRect r = rect & clip;
     if (r.isEmpty())
-        return whole;
+        return;
     if (filler != nullptr)
-        filler->fill(r, colour);
-    return r == clip ? colour : 0;
+        filler->fill(r, brush.color);
+    whole = r == clip ? brush.color : 0;
 }

@@ -101,7 +101,7 @@ public:
             whole = brush.color; // the common case, where nothing else is to be done
             return;
         }
-        whole = fillPart(filler, rect, clip, brush.color, whole);
+        fillPart(rect);
     }
 
     // What the cell shows: the colour of its last fill if that covered the whole cell, else 0
@@ -109,8 +109,7 @@ public:
     QRgb wholeColour() const { return whole; }
 
 private:
-    // Takes and returns values only, so that a canvas on the stack can live in registers.
-    static QRgb fillPart(Filler* filler, QRect rect, QRect clip, QRgb colour, QRgb whole);
+    void fillPart(const QRect& rect);
 
     Filler* filler;
     QRect clip;

@@ -2,7 +2,6 @@
 
 #include <QAccessible>
 #include <QBackingStore>
-#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEngine>
@@ -121,7 +120,8 @@ QString DrawGrid::cellName(int column, int row) const
 
 void DrawGrid::refresh(const QRect& cells, bool byGesture)
 {
-    askedWhole = ask(cells, asked.data());
+    std::array<QRgb, std::size_t(columns) * rows> asked;
+    const bool askedWhole = ask(cells, asked.data());
 
     // The box that holds every cell whose colour is to change: in each row, from the first to
     // the last that does.
@@ -145,13 +145,14 @@ void DrawGrid::refresh(const QRect& cells, bool byGesture)
     }
     if (box.isEmpty())
         return; // the screen shows it all already
-    askedCells = cells;
-    askedByGesture = byGesture;
+    refreshing = cells;
+    refreshByGesture = byGesture;
     const QRect changed = box.cells();
     const QRect area(changed.left() * cellWidth, changed.top() * cellHeight,
         changed.width() * cellWidth, changed.height() * cellHeight);
     QWidget::repaint(area.translated(contentsRect().topLeft()));
-    askedCells = QRect();
+    refreshing = QRect();
+    refreshByGesture = false;
 }
 
 void DrawGrid::queueRefresh(const QRect& cells)
@@ -192,32 +193,26 @@ void DrawGrid::paintEvent(QPaintEvent* event)
     if (!painted.isEmpty()) {
         const QRect area(QPoint(painted.left() / cellWidth, painted.top() / cellHeight),
             QPoint(painted.right() / cellWidth, painted.bottom() / cellHeight));
-        // In a refresh the colours were just asked for; any other paint asks now.
-        const QRgb* shows = asked.data();
-        bool whole = askedWhole;
-        std::array<QRgb, std::size_t(columns) * rows> askedNow;
-        const bool inRefresh = toScreen && askedCells.contains(area);
-        if (!inRefresh) {
-            whole = ask(area, askedNow.data());
-            shows = askedNow.data();
-        }
+        std::array<QRgb, std::size_t(columns) * rows> shows;
+        const bool whole = ask(area, shows.data());
         // What a paint area holds is undefined until it is painted, so every cell in it is
-        // written, except where the backing store is seen to hold the pixels of the last paint:
-        // there a cell that shows already what it is to show is left as it is. Seen: it is the
-        // same image, and the first cell of each row is still in the colour last painted there,
+        // written, except in the grid's own refresh where the backing store is seen to hold the
+        // pixels of the last paint: there a cell that shows already what it is to show is left
+        // as it is. Seen: the first cell of each row is still in the colour last painted there,
         // which fails where a store clears the area before a paint (as Qt's Wayland one does).
-        bool keeps = toScreen && sameImage(painter) && inRefresh;
+        // Writing every cell, a random board animating on X11 took SKIP_FIGURES.
+        bool keeps = toScreen && refreshing.contains(area);
         for (int r = area.top(); keeps && r <= area.bottom(); ++r) {
             const QRgb was = shownCells[index(area.left(), r)];
             keeps = was != 0 && filler.holds(cellRect(area.left(), r).topLeft(), was);
         }
         for (int r = area.top(); r <= area.bottom(); ++r) {
             const std::size_t first = index(area.left(), r);
-            paintCells(filler, QRect(area.left(), r, area.width(), 1), shows + first, whole,
+            paintCells(filler, QRect(area.left(), r, area.width(), 1), shows.data() + first, whole,
                 keeps ? shownCells.data() + first : nullptr);
         }
         if (toScreen)
-            record(area, shows);
+            record(area, shows.data());
     }
 
     // The strips right of and below the cells.
@@ -253,21 +248,6 @@ void DrawGrid::paintCells(
     }
 }
 
-bool DrawGrid::sameImage(const QPainter& painter)
-{
-    const QPaintDevice* device = painter.paintEngine()->paintDevice();
-    if (device->devType() != QInternal::Image)
-        return false;
-    const auto* image = static_cast<const QImage*>(device);
-    const PaintedImage now { image->constBits(), image->size(), image->bytesPerLine() };
-    const bool same = now == paintedImage;
-    paintedImage = now;
-    // A new image holds none of what was painted before.
-    if (!same)
-        forgetShown();
-    return same;
-}
-
 void DrawGrid::record(const QRect& area, const QRgb* shows)
 {
     const auto rowOf = [&](auto* board, int r) { return board + index(area.left(), r); };
@@ -288,7 +268,7 @@ void DrawGrid::record(const QRect& area, const QRgb* shows)
         }
     }
     if (!changed.isEmpty())
-        tellShown(changed.cells(), askedByGesture && !askedCells.isEmpty());
+        tellShown(changed.cells(), refreshByGesture);
 }
 
 void DrawGrid::tellShown(const QRect& cells, bool byGesture)

@@ -149,9 +149,6 @@ private:
     // none is 0; where `shown` is given, just those that do not show their colour already.
     void paintCells(Filler& filler, const QRect& cells, const QRgb* colours, bool whole,
         const QRgb* shown) const;
-    // Whether this painter paints into the image the last paint into the backing store painted;
-    // if not, the record is forgotten.
-    bool sameImage(const QPainter& painter);
     // Whether a cell that is to show `now` shows it already, having been painted with `was`.
     static bool alreadyShows(QRgb now, QRgb was) { return now != 0 && now == was; }
     void drawSunkenFrame(Filler& filler) const;
@@ -171,19 +168,8 @@ private:
     // The record of what the screen shows: the colour each cell was last painted with in the
     // window's backing store, 0 where that is not known.
     std::array<QRgb, std::size_t(columns) * rows> shownCells {};
-    // A refresh under way: the colours just asked of the handler for the cells of askedCells.
-    std::array<QRgb, std::size_t(columns) * rows> asked {};
-    QRect askedCells;
-    bool askedWhole = false; // every cell asked shows one colour
-    bool askedByGesture = false;
-    // The image the last paint into the backing store wrote.
-    struct PaintedImage {
-        const uchar* bits = nullptr;
-        QSize size;
-        qsizetype bytesPerLine = 0;
-        bool operator==(const PaintedImage&) const = default;
-    };
-    PaintedImage paintedImage;
+    QRect refreshing; // the cells of the refresh being painted
+    bool refreshByGesture = false; // a gesture of the user's asked for it
     QRect queuedCells; // a refresh waiting in the event queue
     bool handleCreated = false;
 
