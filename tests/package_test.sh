@@ -16,10 +16,13 @@ if [ "$1" = --launch ]; then
     PATH="$root/usr/bin:$PATH" sh -c "exec $command" 2>"$root/errors" &
     program=$!
     trap 'kill $program 2>/dev/null' EXIT
-    window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$program" --name '^tolvar$' |
-        head -n 1) || fail "no window from '$command': $(cat "$root/errors")"
-    xprop -id "$window" _NET_WM_ICON | grep -q 'CARDINAL' || fail "the window has no icon"
-    xprop -id "$window" WM_CLASS | grep -q '"tolvar"' || fail "the window's class is not tolvar"
+    # Each answer is read whole before it is looked at: a reader that stops early (grep -q,
+    # head) can end the writer with SIGPIPE, which pipefail takes as a failure.
+    windows=$(timeout 10 xdotool search --sync --onlyvisible --pid "$program" --name '^tolvar$') ||
+        fail "no window from '$command': $(cat "$root/errors")"
+    window=${windows%%$'\n'*}
+    [[ $(xprop -id "$window" _NET_WM_ICON) == *CARDINAL* ]] || fail "the window has no icon"
+    [[ $(xprop -id "$window" WM_CLASS) == *'"tolvar"'* ]] || fail "the window's class is not tolvar"
     sleep 0.3
     xdotool windowactivate --sync "$window" key alt+F4
     code=0
