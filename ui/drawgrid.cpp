@@ -111,7 +111,7 @@ QString DrawGrid::cellName(int column, int row) const
 {
     QRgb colour = shownColour(column, row);
     if (colour == 0) {
-        std::array<QRgb, std::size_t(columns) * rows> now;
+        CellColours now;
         ask(QRect(column, row, 1, 1), now.data());
         colour = now[index(column, row)];
     }
@@ -120,7 +120,7 @@ QString DrawGrid::cellName(int column, int row) const
 
 void DrawGrid::refresh(const QRect& cells, bool byGesture)
 {
-    std::array<QRgb, std::size_t(columns) * rows> asked;
+    CellColours asked;
     const bool askedWhole = ask(cells, asked.data());
 
     // The box that holds every cell whose colour is to change: in each row, from the first to
@@ -193,7 +193,7 @@ void DrawGrid::paintEvent(QPaintEvent* event)
     if (!painted.isEmpty()) {
         const QRect area(QPoint(painted.left() / cellWidth, painted.top() / cellHeight),
             QPoint(painted.right() / cellWidth, painted.bottom() / cellHeight));
-        std::array<QRgb, std::size_t(columns) * rows> shows;
+        CellColours shows;
         const bool whole = ask(area, shows.data());
         // What a paint area holds is undefined until it is painted, so every cell in it is
         // written, except in the grid's own refresh where the backing store is seen to hold the
@@ -241,7 +241,7 @@ void DrawGrid::paintCells(
             continue;
         }
         // Not one colour: the handler draws it, then the lines go on top.
-        std::array<QRgb, std::size_t(columns) * rows> ignored;
+        CellColours ignored;
         ask(QRect(cells.left() + k, cells.top(), 1, 1), ignored.data(), &drawing);
         filler.fillLine({ cell.right(), cell.top(), 1, cellHeight }, gridLineColour);
         filler.fillLine({ cell.left(), cell.bottom(), cellWidth, 1 }, gridLineColour);

@@ -120,6 +120,8 @@ protected:
 
 private:
     static constexpr QRect allCells { 0, 0, columns, rows };
+    // A colour for every cell, indexed as the board.
+    using CellColours = std::array<QRgb, std::size_t(columns) * rows>;
     static std::size_t index(int column, int row)
     {
         return std::size_t(row) * columns + std::size_t(column);
@@ -167,7 +169,7 @@ private:
 
     // The record of what the screen shows: the colour each cell was last painted with in the
     // window's backing store, 0 where that is not known.
-    std::array<QRgb, std::size_t(columns) * rows> shownCells {};
+    CellColours shownCells {};
     QRect refreshing; // the cells of the refresh being painted
     bool refreshByGesture = false; // a gesture of the user's asked for it
     QRect queuedCells; // a refresh waiting in the event queue
