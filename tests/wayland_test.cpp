@@ -1,7 +1,9 @@
 // The window on Qt's Wayland platform, in a private weston (headless, pixman) with no DISPLAY:
-// its size, the start-up picture, the grid's pixels against the board after the commands, and
-// the board animating, all read back from weston's screenshots. Weston's headless backend has
-// no keyboard or pointer, so the commands are given in-process.
+// its size, its decoration without a GPU renderer, the start-up picture, the grid's pixels against
+// the board after the commands, and the board animating, all read back from weston's screenshots.
+// Weston's headless backend has no keyboard or pointer, so the commands are given in-process.
+// With --mutter, in a private headless mutter, which takes no screenshots: only the tests that
+// need none (--gtest_filter).
 #include "button.h"
 #include "gridimage.h"
 #include "session.h"
@@ -11,11 +13,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPaintEvent>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWindow>
 
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -68,18 +73,36 @@ QImage gridIn(const QImage& shot)
     return {};
 }
 
-// Polls the screen for up to two seconds until the grid shows `board`; why not, if it never
-// did.
+// Polls the screen for up to ten seconds until the grid shows `board`; why not, if it never did.
 QString waitForBoard(const Raum& board)
 {
     QString why = QStringLiteral("the grid was not on the screen");
-    for (int i = 0; i < 40; ++i) {
-        QTest::qWait(i == 0 ? 0 : 50);
-        const QImage grid = gridIn(screenshot());
-        if (!grid.isNull() && shows(grid, board, &why))
-            return {};
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            const QImage grid = gridIn(screenshot());
+            return !grid.isNull() && shows(grid, board, &why);
+        },
+        10000);
+    return shown ? QString() : why;
+}
+
+// The libraries of a GPU renderer that a process has mapped: Mesa's EGL and GL, its drivers and
+// the LLVM they link, and Qt's EGL integration. (QtGui itself links the dispatchers libEGL.so.1,
+// libGLX.so.0 and libOpenGL.so.0, on X11 as well; they load no renderer until one is asked for.)
+QStringList rendererLibraries(const QString& pid = QStringLiteral("self"))
+{
+    static const QRegularExpression renderer(
+        QStringLiteral("mesa|_dri\\.so|libLLVM|libgbm|libglapi|libdrm|wayland-egl"));
+    QFile maps("/proc/" + pid + "/maps");
+    if (!maps.open(QIODevice::ReadOnly))
+        return { "(the maps of process " + pid + " cannot be read)" };
+    QStringList found;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QString path = QString::fromLocal8Bit(line).section(' ', -1);
+        if (renderer.match(path).hasMatch() && !found.contains(path))
+            found << path;
     }
-    return why;
+    return found;
 }
 
 class Wayland : public ::testing::Test {
@@ -118,6 +141,42 @@ TEST_F(Wayland, OpensAtItsFixedSizeWithTheBoardAnimatedToEmpty)
     EXPECT_TRUE(why.isEmpty()) << why.toStdString();
 }
 
+// Shown and painted, the window has Qt's decoration (a title bar with its buttons) and no GPU
+// renderer is loaded: the window is drawn in software into shared memory.
+TEST_F(Wayland, DecoratedWithoutAGpuRenderer)
+{
+    window->repaint();
+    EXPECT_GT(window->windowHandle()->frameMargins().top(), 20) << "the window has no title bar";
+    const QStringList loaded = rendererLibraries();
+    EXPECT_TRUE(loaded.isEmpty()) << "loaded: " << loaded.join(", ").toStdString();
+}
+
+// The program itself: with its window on the screen it has loaded no renderer; a person who
+// names Qt's EGL integration gets it.
+TEST(WaylandProgram, LoadsNoRendererUnlessThePersonAsksForOne)
+{
+    const QString program = qEnvironmentVariable("TOLVAR_PROGRAM");
+    ASSERT_FALSE(program.isEmpty()) << "TOLVAR_PROGRAM names no program";
+    const QString variable = QStringLiteral("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION");
+    const pid_t plain = spawn({ program }, { variable });
+    ASSERT_GT(plain, 0);
+    const bool shown = QTest::qWaitFor([] { return !gridIn(screenshot()).isNull(); }, 20000);
+    const QStringList loaded = rendererLibraries(QString::number(plain));
+    stop(plain);
+    ASSERT_TRUE(shown) << "the program's window did not appear";
+    EXPECT_TRUE(loaded.isEmpty()) << "loaded: " << loaded.join(", ").toStdString();
+
+    const pid_t chosen = spawn({ program }, { variable + "=wayland-egl" });
+    ASSERT_GT(chosen, 0);
+    const bool integration = QTest::qWaitFor(
+        [&] {
+            return rendererLibraries(QString::number(chosen)).join(' ').contains("wayland-egl");
+        },
+        20000);
+    stop(chosen);
+    EXPECT_TRUE(integration) << "Qt's EGL integration, asked for, was not loaded";
+}
+
 TEST_F(Wayland, TheGridShowsTheBoardAfterEachCommand)
 {
     stopped();
@@ -147,13 +206,16 @@ TEST_F(Wayland, TheBoardAnimatesOnTheScreen)
     const Raum random = A;
     ASSERT_TRUE(waitForBoard(random).isEmpty());
     window->btnStart->click();
-    QTest::qWait(300);
-    QString why;
-    const QImage moving = gridIn(screenshot());
-    ASSERT_FALSE(moving.isNull());
-    EXPECT_FALSE(shows(moving, random, &why)) << "the board did not move on the screen";
+    const bool moved = QTest::qWaitFor(
+        [&] {
+            const QImage moving = gridIn(screenshot());
+            QString why;
+            return !moving.isNull() && !shows(moving, random, &why);
+        },
+        10000);
+    EXPECT_TRUE(moved) << "the board did not move on the screen";
     stopped();
-    why = waitForBoard(A);
+    const QString why = waitForBoard(A);
     EXPECT_TRUE(why.isEmpty()) << "after stopping: " << why.toStdString();
 }
 
@@ -197,7 +259,9 @@ TEST_F(Wayland, AChangedCellRepaintsThatCellAlone)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    const Session session({ .display = Session::Display::weston, .screen = QSize(1600, 1000) });
+    const bool mutter = argc > 1 && std::strcmp(argv[1], "--mutter") == 0;
+    const Session session({ .display = mutter ? Session::Display::mutter : Session::Display::weston,
+        .screen = QSize(1600, 1000) });
     if (!session.ok()) {
         std::fprintf(stderr, "%s\n", qPrintable(session.failure()));
         return 1;

@@ -5,6 +5,7 @@
 #include "panel.h"
 #include "timer.h"
 #include "ui_umain.h"
+#include "waylandshm.h"
 #include "world/unittolvar.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     , layout(std::make_unique<Ui::TfrmMain>())
 {
     accessible::install();
+    waylandshm::install();
     keepInterfaceFontSansSerif(this);
     layout->setupUi(this);
     btnZufall = layout->btnZufall;

@@ -22,7 +22,6 @@ options=(-release -shared -strip -nomake examples -nomake tests
 
 command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
     fail "the MinGW-w64 cross compiler is missing (Debian: g++-mingw-w64-x86-64-posix)"
-command -v dpkg-source >/dev/null || fail "dpkg-source is missing (Debian: dpkg-dev)"
 version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev 2>/dev/null) ||
     fail "the host's Qt is missing (Debian: qt6-base-dev), and its version names the source"
 upstream=${version%%+*}
@@ -42,26 +41,12 @@ fi
 
 work=$cache/qt-work-$key
 rm -rf "$work" "$prefix"
-mkdir -p "$work/apt/lists/partial" "$work/apt/parts" "$work/src"
+mkdir -p "$work"
 log=$work/build.log
 echo "build-qt: building Qt $upstream for Windows into $prefix (40 to 60 minutes on 2 cores; log: $log)" >&2
 
-# Debian's source package, from the machine's own apt sources read as deb-src, in a private apt
-# state: the system's sources and lists are left as they are. apt checks what it downloads
-# against the archive's signed index.
-for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$work/apt/parts/$(basename "$f")"
-done
-for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] && sed -n 's/^deb[[:space:]]/deb-src /p' "$f" >"$work/apt/parts/$(basename "$f")"
-done
-apt=(apt-get -o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$work/apt/parts"
-    -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt" -o "APT::Sandbox::User=root")
-"${apt[@]}" update -qq >>"$log" 2>&1 || fail "apt could not read the source index (see $log)"
-(cd "$work/src" && "${apt[@]}" source -qq "qt6-base=$version" >>"$log" 2>&1) ||
+src=$("$here/../tools/debian-source.sh" qt6-base "$version" "$work/source" 2>>"$log") ||
     fail "Debian's source of qt6-base $version could not be fetched (see $log)"
-src=$(find "$work/src" -maxdepth 1 -mindepth 1 -type d -name 'qt6-base-*' | head -n 1)
-[ -n "$src" ] || fail "the source of qt6-base $version did not unpack (see $log)"
 
 # Qt's CMake files remember the toolchain file they were built with: a copy kept with the build,
 # not the one in this clone, which may go.
