@@ -125,15 +125,42 @@ def press(app, name):
     raise RuntimeError("no press action on " + name)
 
 
-def names_match_screen(app, table, window, what):
-    # The names follow the screen at once; the screenshot is taken once the program is idle.
-    time.sleep(0.3)
-    shown = screen_board(window)
-    told = names(table)
-    wrong = [(r, c, told[r][c], shown[r][c]) for r in range(24) for c in range(80)
-             if told[r][c] != shown[r][c]]
-    return check(not wrong, "%s: %d cells named other than the screen shows, first %s"
-                 % (what, len(wrong), wrong[:3]))
+def settled(window, shows, seconds=10.0):
+    """The board the screen shows once it is what `shows` expects and has held still for half a
+    second (the timer is stopped), or None."""
+    end = time.monotonic() + seconds
+    last, since = None, time.monotonic()
+    while time.monotonic() < end:
+        board = screen_board(window)
+        if board != last:
+            last, since = board, time.monotonic()
+        elif shows(board) and time.monotonic() - since >= 0.5:
+            return board
+        time.sleep(0.05)
+    return None
+
+
+def names_match_screen(table, window, what, shows):
+    """Waits until the screen shows what `shows` expects of it, then until every cell's name says
+    what the screen shows; the board shown."""
+    board = settled(window, shows)
+    if not check(board is not None, what + ": the screen did not show it"):
+        return None
+    wrong = []
+
+    def named():
+        nonlocal wrong
+        shown, told = screen_board(window), names(table)
+        wrong = [(r, c, told[r][c], shown[r][c]) for r in range(24) for c in range(80)
+                 if told[r][c] != shown[r][c]]
+        return not wrong
+    check(wait_for(named, 10), "%s: %d cells named other than the screen shows, first %s"
+          % (what, len(wrong), wrong[:3]))
+    return board
+
+
+def cells(board, name):
+    return sum(row.count(name) for row in board)
 
 
 def spoken(log):
@@ -177,15 +204,17 @@ def main():
         # The cells against the screen, and the press actions.
         press(app, "Stopp")
         press(app, "Zufall")
-        names_match_screen(app, table, window, "after Zufall")
-        check(sum(row.count("rot") for row in names(table)) > 400, "Zufall did not fill the board")
-        press(app, "Stopp")
-        names_match_screen(app, table, window, "after Stopp")
+        random = names_match_screen(table, window, "after Zufall",
+                                    lambda b: cells(b, "rot") > 400 and cells(b, "?") == 0)
         for _ in range(3):
             press(app, "Nächster Zeittakt")
-        names_match_screen(app, table, window, "after three steps")
+        stepped = names_match_screen(table, window, "after three steps",
+                                     lambda b: b != random and cells(b, "?") == 0)
+        press(app, "Stopp")
+        names_match_screen(table, window, "after Stopp",
+                           lambda b: b != stepped and cells(b, "?") == 0)
         press(app, "leer")
-        names_match_screen(app, table, window, "after leer")
+        names_match_screen(table, window, "after leer", lambda b: cells(b, "leer") == 1920)
         check(all(n == "leer" for row in names(table) for n in row), "leer left cells")
 
         # Orca, speaking only to its debug log, which it writes out in blocks: the keys are

@@ -23,7 +23,6 @@ if [ "$1" = --launch ]; then
     window=${windows%%$'\n'*}
     [[ $(xprop -id "$window" _NET_WM_ICON) == *CARDINAL* ]] || fail "the window has no icon"
     [[ $(xprop -id "$window" WM_CLASS) == *'"tolvar"'* ]] || fail "the window's class is not tolvar"
-    sleep 0.3
     xdotool windowactivate --sync "$window" key alt+F4
     code=0
     wait "$program" || code=$?

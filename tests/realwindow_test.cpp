@@ -113,15 +113,28 @@ protected:
         return s;
     }
 
-    // Polls the screen until `wanted` holds, for up to a second; the last board seen.
+    // Polls the screen until `wanted` holds, for up to ten seconds; the last board seen.
     Raum waitFor(const std::function<bool(const Raum&)>& wanted) const
     {
-        Shown s = shown();
-        for (int i = 0; i < 40 && !wanted(s.board); ++i) {
-            sleepMs(25);
-            s = shown();
-        }
-        return s.board;
+        Raum board;
+        within(10, [&] { return wanted(board = shown().board); });
+        return board;
+    }
+    // Polls the screen until it has shown one board for 300 ms, seven ticks of the step timer,
+    // for up to ten seconds: the board a stop leaves. The last board seen, if none held.
+    Raum stillBoard() const
+    {
+        Raum board = shown().board;
+        auto since = std::chrono::steady_clock::now();
+        within(10, [&] {
+            const Raum now = shown().board;
+            if (std::memcmp(&now, &board, sizeof now) != 0) {
+                board = now;
+                since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(300);
+        });
+        return board;
     }
     Raum waitForBoard(const Raum& expected) const
     {
@@ -225,7 +238,7 @@ TEST_F(RealWindow, AStepShowsTheGenerationBeforeIt)
     ASSERT_TRUE(same(waitForBoard(start), start));
 
     key("alt+n");
-    sleepMs(150);
+    sleepMs(150); // long enough for the step to show, were it to show at once
     EXPECT_TRUE(same(shown().board, start)) << "the first step already showed its result";
 
     key("alt+n");
@@ -270,9 +283,8 @@ TEST_F(RealWindow, StartAnimatesAndStopHolds)
     EXPECT_FALSE(same(moving, random)) << "the board did not move after Start";
 
     key("alt+p");
-    sleepMs(100);
-    const Raum held = shown().board;
-    sleepMs(200);
+    const Raum held = stillBoard();
+    sleepMs(200); // holding still
     EXPECT_TRUE(same(shown().board, held)) << "the board moved after Stop";
 }
 
@@ -328,7 +340,7 @@ TEST_F(RealWindow, CoveredMinimisedAndRestoredItStillShowsTheBoard)
         const QString geometry = QStringLiteral("900x540+%1+%2").arg(client.x()).arg(client.y());
         const pid_t pid = spawn({ "xlogo", "-geometry", geometry }, session->environment());
         session->run({ "xdotool", "search", "--sync", "--onlyvisible", "--class", "xlogo" });
-        sleepMs(200);
+        sleepMs(200); // covered for a while
         return pid;
     };
     stop(cover());
@@ -336,19 +348,18 @@ TEST_F(RealWindow, CoveredMinimisedAndRestoredItStillShowsTheBoard)
     EXPECT_TRUE(same(waitForBoard(random), random)) << "after the window was uncovered";
 
     session->xdotool({ "windowminimize", "--sync", id });
-    sleepMs(200);
+    sleepMs(200); // minimised for a while
     session->xdotool({ "windowactivate", "--sync", id });
     EXPECT_TRUE(same(waitForBoard(random), random)) << "after the window was restored";
 
     // Animating under a cover, then uncovered and stopped.
     key("alt+s");
     const pid_t covering = cover();
-    sleepMs(300);
+    sleepMs(300); // animating under the cover
     stop(covering);
     session->xdotool({ "windowactivate", "--sync", id });
     key("alt+p");
-    sleepMs(200);
-    const Raum held = shown().board;
+    const Raum held = stillBoard();
     ASSERT_EQ(count(held, leer) + count(held, gruen) + count(held, rot), 1920);
     key("alt+n"); // shows the board as it is, and steps it
     key("alt+p"); // shows the step
@@ -362,7 +373,7 @@ TEST_F(RealWindow, ClosingWhileRunningEndsWithExitCodeZero)
 {
     key("alt+s");
     key("alt+z");
-    sleepMs(200);
+    waitFor([](const Raum& b) { return count(b, gruen) > 100; });
     exited = true;
     EXPECT_EQ(program->close(), 0) << program->errors().toStdString();
 }
@@ -441,9 +452,8 @@ TEST_F(RealWindow, RandomInputLeavesAValidBoard)
     }
 
     key("alt+p"); // stop, and show the board as it is
-    sleepMs(200);
-    const Shown s = shown();
-    EXPECT_EQ(count(s.board, leer) + count(s.board, gruen) + count(s.board, rot), 1920)
+    const Raum board = stillBoard();
+    EXPECT_EQ(count(board, leer) + count(board, gruen) + count(board, rot), 1920)
         << "cells in a colour that is none of the three, seed " << seed;
 }
 
@@ -479,12 +489,32 @@ TEST_P(RealWindowScaled, GridStaysCrisp)
     ASSERT_TRUE(session.ok()) << session.failure().toStdString();
     Program program(session, programPath(), scale);
     ASSERT_TRUE(program.started()) << program.errors().toStdString();
-    session.xdotool({ "key", "alt+p", "alt+z" });
-    sleepMs(300);
-    const QImage image = program.screenshot();
-    ASSERT_FALSE(image.isNull());
-
     const auto device = [&](int logical) { return int(std::lround(logical * scale)); };
+    const auto boardOn = [&](const QImage& shot) {
+        Raum board {};
+        for (int c = 0; c < 80; ++c) {
+            for (int r = 0; r < 24; ++r) {
+                const QRgb v
+                    = shot.pixel(device(frameWidth + c * 10 + 4), device(frameWidth + r * 20 + 9));
+                board[c + 1][r + 1] = v == white ? leer
+                    : v == green                 ? gruen
+                    : v == red                   ? rot
+                                                 : 0xff;
+            }
+        }
+        return board;
+    };
+    // Stopped with a random board on the screen, which then holds still.
+    session.xdotool({ "key", "alt+p", "alt+z" });
+    QImage image;
+    Raum random {};
+    within(10, [&] {
+        image = program.screenshot();
+        random = image.isNull() ? Raum {} : boardOn(image);
+        return count(random, gruen) > 400 && count(random, 0xff) == 0;
+    });
+    ASSERT_GT(count(random, gruen), 400) << "no random board on the screen";
+
     const QRect cells(QPoint(device(frameWidth), device(frameWidth)),
         QPoint(device(frameWidth + 800) - 1, device(frameWidth + 480) - 1));
     ASSERT_TRUE(image.rect().contains(cells));
@@ -540,33 +570,14 @@ TEST_P(RealWindowScaled, GridStaysCrisp)
         }
     }
 
-    const auto boardOn = [&](const QImage& shot) {
-        Raum board {};
-        for (int c = 0; c < 80; ++c) {
-            for (int r = 0; r < 24; ++r) {
-                const QRgb v
-                    = shot.pixel(device(frameWidth + c * 10 + 4), device(frameWidth + r * 20 + 9));
-                board[c + 1][r + 1] = v == white ? leer
-                    : v == green                 ? gruen
-                    : v == red                   ? rot
-                                                 : 0xff;
-            }
-        }
-        return board;
-    };
-    const Raum random = boardOn(image);
-    ASSERT_GT(count(random, gruen), 0);
     // The screen lags one generation behind the board: three steps show the second generation.
     session.xdotool({ "key", "--delay", "0", "alt+n", "alt+n", "alt+n" });
     const Raum expected = generation(random, 2);
-    Raum onScreen {};
-    for (int i = 0; i < 40; ++i) {
-        sleepMs(25);
-        onScreen = boardOn(program.screenshot());
-        if (same(onScreen, expected))
-            break;
-    }
-    EXPECT_TRUE(same(onScreen, expected)) << "the screen does not show the second generation";
+    const bool stepped = within(10, [&] {
+        const QImage shot = program.screenshot();
+        return !shot.isNull() && same(boardOn(shot), expected);
+    });
+    EXPECT_TRUE(stepped) << "the screen does not show the second generation";
     EXPECT_EQ(program.close(), 0) << program.errors().toStdString();
 }
 

@@ -32,19 +32,6 @@ constexpr int attemptsPerPart = 3;
 
 using Clock = std::chrono::steady_clock;
 
-// Polls `done` every 20 ms until it holds or `seconds` have passed.
-bool within(double seconds, const std::function<bool()>& done)
-{
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        if (done())
-            return true;
-        if (Clock::now() > end)
-            return false;
-        sleepMs(20);
-    }
-}
-
 // Reads one line from `fd` within `seconds`, or gives up early when `alive` says the writer has
 // gone; the line without its newline, or an empty string.
 std::string readLine(int fd, double seconds, const std::function<bool()>& alive)
@@ -135,6 +122,18 @@ QString tail(const QString& path, int lines)
 } // namespace
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool within(double seconds, const std::function<bool()>& done)
+{
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (done())
+            return true;
+        if (Clock::now() > end)
+            return false;
+        sleepMs(20);
+    }
+}
 
 pid_t spawn(const QStringList& argv, const QStringList& environment, int stdoutFd, int stderrFd)
 {
@@ -669,13 +668,12 @@ Program::Program(const Session& s, const QString& path, double scale)
         ::close(log);
     if (pid < 0)
         return;
-    for (int i = 0; i < 500 && window == 0; ++i) {
+    within(30, [&] {
         const QString found = s.run({ "xdotool", "search", "--onlyvisible", "--pid",
             QString::number(pid), "--name", "^tolvar$" });
         window = found.split('\n', Qt::SkipEmptyParts).value(0).toULong();
-        if (window == 0)
-            sleepMs(10);
-    }
+        return window != 0;
+    });
     if (window == 0) {
         // Say what there is instead, for the failure's message.
         const bool alive = waitpid(pid, nullptr, WNOHANG) == 0;
@@ -688,14 +686,11 @@ Program::Program(const Session& s, const QString& path, double scale)
                   .arg(s.state());
         return;
     }
-    // Wait until the window manager has framed and focused it.
-    for (int i = 0; i < 300; ++i) {
-        if (s.run({ "xdotool", "getwindowfocus" }).trimmed().toULong() == window
-            && frame().isValid())
-            break;
-        sleepMs(10);
-    }
-    sleepMs(100);
+    // Until the window manager has framed and focused it.
+    within(10, [&] {
+        return s.run({ "xdotool", "getwindowfocus" }).trimmed().toULong() == window
+            && frame().isValid();
+    });
 }
 
 Program::~Program()

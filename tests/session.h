@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <sys/types.h>
 #include <vector>
@@ -117,3 +118,5 @@ pid_t spawn(
 // Kills a child and reaps it.
 void stop(pid_t pid);
 void sleepMs(int ms);
+// Polls `done` every 20 ms until it holds or `seconds` have passed; whether it held.
+bool within(double seconds, const std::function<bool()>& done);

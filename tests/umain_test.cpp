@@ -506,12 +506,14 @@ private slots:
     {
         TfrmMain& w = quiet();
         Zufall(A);
+        QSignalSpy ticks(w.tmrAnimation, &QTimer::timeout);
         w.btnStart->click();
-        QTest::qWait(100);
+        QVERIFY(ticks.wait(5000)); // animating
         w.btnLeer->click();
         QVERIFY(allEqual(A, leer));
         QVERIFY(allEqual(B, leer));
-        QTest::qWait(150);
+        const qsizetype cleared = ticks.count();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= cleared + 3, 5000);
         QVERIFY(w.tmrAnimation->enabled());
         QVERIFY(allEqual(A, leer));
         VERIFY_SHOWS(onScreen(w.Spielfeld), Raum {});
@@ -553,7 +555,7 @@ private slots:
         QFETCH(bool, after);
         TfrmMain& w = quiet();
         w.tmrAnimation->setEnabled(on);
-        QTest::qWait(15);
+        QTest::qWait(15); // so that a restarted timer would have more time left
         const int remaining = w.tmrAnimation->remainingTime();
         w.findChild<QPushButton*>(button)->click();
         QCOMPARE(w.tmrAnimation->enabled(), after);
