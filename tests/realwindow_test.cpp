@@ -490,6 +490,7 @@ TEST_P(RealWindowScaled, GridStaysCrisp)
     Program program(session, programPath(), scale);
     ASSERT_TRUE(program.started()) << program.errors().toStdString();
     const auto device = [&](int logical) { return int(std::lround(logical * scale)); };
+    EXPECT_EQ(program.clientArea().size(), QSize(device(1236), device(621)));
     const auto boardOn = [&](const QImage& shot) {
         Raum board {};
         for (int c = 0; c < 80; ++c) {

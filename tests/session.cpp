@@ -648,12 +648,12 @@ Program::Program(const Session& s, const QString& path, double scale)
 {
     QStringList environment = s.environment();
     // A Windows build runs under Wine, in the same process, which names the window as its own.
-    // Wine hands a Windows program no QT_ variable of the Unix environment: there the scale goes
-    // into the prefix's user environment, as a person on Windows would set it.
+    // There the scale is the display's, in dots per inch in the prefix's desktop settings, as a
+    // person sets it on Windows (96 is 100%); elsewhere Qt's own factor.
     const bool windows = path.endsWith(".exe");
     if (scale != 1.0 && windows) {
-        s.run({ "wine", "reg", "add", "HKCU\\Environment", "/v", "QT_SCALE_FACTOR", "/d",
-            QString::number(scale), "/f" });
+        s.run({ "wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+            "REG_DWORD", "/d", QString::number(qRound(96 * scale)), "/f" });
         scaledInPrefix = true;
     } else if (scale != 1.0) {
         environment << "QT_SCALE_FACTOR=" + QString::number(scale);
@@ -698,8 +698,8 @@ Program::~Program()
     if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0)
         stop(pid);
     if (scaledInPrefix)
-        session.run(
-            { "wine", "reg", "delete", "HKCU\\Environment", "/v", "QT_SCALE_FACTOR", "/f" });
+        session.run({ "wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+            "REG_DWORD", "/d", "96", "/f" });
 }
 
 QRect Program::clientArea() const

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -255,6 +256,44 @@ private slots:
             QVERIFY2(shows(onScreen(w.Spielfeld), A, &why),
                 qPrintable(QStringLiteral("round %1: %2").arg(round).arg(why)));
         }
+    }
+
+    // A repaint asks the handler for every cell once, and paints only what changed: nothing
+    // when nothing did, one cell when one did.
+    void aRepaintAsksEachCellOnceAndPaintsWhatChanged()
+    {
+        TfrmMain& w = quiet();
+        int asked = 0;
+        w.Spielfeld->setOnDrawCell(
+            [&](Canvas& canvas, int c, int r, const QRect& rect, DrawCellState state) {
+                ++asked;
+                w.SpielfeldDrawCell(canvas, c, r, rect, state);
+            });
+        QList<QRect> paints;
+        struct PaintLog : QObject {
+            QList<QRect>& rects;
+            explicit PaintLog(QList<QRect>& rects)
+                : rects(rects)
+            {
+            }
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    rects.append(static_cast<QPaintEvent*>(event)->rect());
+                return QObject::eventFilter(watched, event);
+            }
+        } log(paints);
+        w.Spielfeld->installEventFilter(&log);
+
+        w.Spielfeld->repaint();
+        QCOMPARE(asked, 1920);
+        QCOMPARE(paints.size(), 0);
+
+        A[31][9] = rot;
+        w.Spielfeld->repaint();
+        QCOMPARE(asked, 2 * 1920);
+        QCOMPARE(paints, QList<QRect> { DrawGrid::cellRect(30, 8).translated(2, 2) });
+        QCOMPARE(cellColour(onScreen(w.Spielfeld), 30, 8), TfrmMain::clRed);
     }
 
     // A handler that draws only part of a cell leaves no trace once it fills the cell again.

@@ -4,18 +4,18 @@
 // Geometry: columns x rows cells of cellWidth x cellHeight pixels inside a 2-pixel sunken
 // frame; cell (c, r) covers [c * w, c * w + w) x [r * h, r * h + h) of the client area.
 //
-// Painting: for each cell in the area being painted the grid prepares a Canvas limited to the
-// cell (brush in the window colour, nothing filled), calls the draw-cell handler with the whole
-// cell rectangle, then draws a silver line along the cell's last pixel row and last pixel column.
-// The client area right of and below the cells is filled with the window colour. No
-// background erase, no focus frame, no selection colour.
+// Painting: for each cell in the area being painted the grid hands the draw-cell handler a
+// Canvas limited to the cell (brush in the window colour, font in the window-text colour, nothing
+// filled) with the whole cell rectangle, then draws a silver line along the cell's last pixel row
+// and last pixel column. The client area right of and below the cells is in the window colour.
+// No background erase, no focus frame, no selection colour.
 //
-// What the screen shows: the grid keeps the colour it last put on the screen in each cell. Its
-// own repaints (repaint(), and the repaints it queues after a gesture) first ask the handler
-// what every cell in their area shows, then paint and send to the display server only the
-// smallest rectangle of cells that holds every cell that differs from that record; nothing at
-// all when none differ. Where the backing store is seen to keep its pixels from one paint to
-// the next, they write only the cells that differ; elsewhere every cell of the rectangle.
+// The grid keeps a picture of itself at device pixels, in which each cell shows what the handler
+// last drew there, and the colour of each cell that the handler last filled whole. Every paint,
+// whoever asks for it, has the handler draw each cell of its area, once, and copies the area from
+// the picture. A whole fill in the colour the cell shows already changes nothing, so repaint()
+// paints and sends to the display server only the cells that changed, nothing when none did.
+// Scaled, every edge lies on a device pixel and every line is as wide as the others.
 //
 // Selection: the grid has a current cell, (0, 0) at first. It emits selectCell (canSelect
 // preset to true) before moving the current cell, on exactly these occasions:
@@ -28,8 +28,8 @@
 //  5. twice per navigation key (arrows, Home, End, Ctrl+Home, Ctrl+End, Page Up, Page Down);
 //  6. twice per wheel event, moving the current cell down/up (with Ctrl: right/left).
 // Positions outside the cells count as the nearest edge cell. Releasing any button, or losing
-// the focus, ends a drag. Moving the current cell queues a repaint of the old and new cell;
-// a release of any button over the grid queues a repaint of the whole grid.
+// the focus, ends a drag. Moving the current cell queues a paint of the old and new cell; a
+// release of any button over the grid queues a paint of the whole grid.
 //
 // Assistive technology: the grid's accessible children are its cells, row by row. While it
 // listens, the grid tells it, about itself, that the current cell moved (a focus event for that
@@ -37,21 +37,41 @@
 // paint: the current cell's new name after a gesture, else the changed rows and columns).
 #pragma once
 
-#include "canvas.h"
-
 #include <QFrame>
-#include <QPoint>
-#include <QRect>
-#include <QSize>
-#include <QString>
+#include <QImage>
 
 #include <array>
 #include <functional>
 #include <utility>
 
+class DrawGrid;
+
 struct DrawCellState {
     bool selected = false;
     bool focused = false;
+};
+
+// What the draw-cell handler paints one cell with: a brush, a font, and a fill limited to the
+// cell.
+class Canvas {
+public:
+    struct Colour {
+        QRgb color;
+    };
+    Colour brush {};
+    Colour font {};
+
+    void fillRect(const QRect& rect);
+
+private:
+    friend class DrawGrid;
+    Canvas() = default;
+
+    DrawGrid* grid = nullptr;
+    QRect cell;
+    QRgb was = 0; // the cell's colour in the picture, 0 if not known or not one colour
+    QRgb shows = 0; // its colour after the fills so far, 0 if not one colour
+    bool drawn = false; // the fills so far changed the cell's picture
 };
 
 class DrawGrid : public QFrame {
@@ -63,20 +83,25 @@ public:
     static constexpr int cellWidth = 10;
     static constexpr int cellHeight = 20;
     static constexpr QRgb gridLineColour = 0xffc0c0c0; // silver
-    // A row of cells goes to the filler's sweep of usual cells, which writes them at its pitch.
-    static_assert(QSize(cellWidth, cellHeight) == Filler::usualCell);
+
+    // handler(canvas, aCol, aRow, aRect, aState) paints one cell.
+    using DrawCell = std::function<void(Canvas&, int, int, const QRect&, DrawCellState)>;
 
     explicit DrawGrid(QWidget* parent = nullptr);
 
-    // The handler paints one cell, called as handler(Canvas& canvas, int aCol, int aRow,
-    // const QRect& aRect, DrawCellState aState) for every cell of every repaint: 1920 times for
-    // a full one. The grid calls it from a loop made for the handler's own type, so that the
-    // call can be inlined; any callable of this signature serves.
-    template <class Handler> void setOnDrawCell(Handler handler);
+    void setOnDrawCell(DrawCell handler) { onDrawCell = std::move(handler); }
+    // Names a cell by the colour it shows, for assistive technology.
+    void setCellNames(std::function<QString(QRgb colour)> names) { cellNames = std::move(names); }
+    // The name of what a cell shows (by colour 0 before it is first painted).
+    QString cellName(int column, int row) const
+    {
+        return cellNames ? cellNames(shownCells[index(column, row)]) : QString();
+    }
 
-    // Repaints the whole grid at once, before returning: every cell is drawn by the handler, and
-    // what changed on the screen is sent to the display server.
+    // Repaints the whole grid at once, before returning.
     void repaint();
+    // Announces that the grid's window exists: selects the current cell once.
+    void createHandle();
 
     QPoint currentCell() const { return current; }
     // The cell's rectangle in the grid's client coordinates.
@@ -86,29 +111,15 @@ public:
     }
     // The cell under a point of the widget, the nearest edge cell outside the cells.
     QPoint cellAt(QPoint widgetPos) const;
-    // The colour the screen shows in a cell, 0 where that is not known (not painted yet, or not
-    // in one colour).
-    QRgb shownColour(int column, int row) const { return shownCells[index(column, row)]; }
-
-    // Names a cell by the colour it shows, for assistive technology.
-    void setCellNames(std::function<QString(QRgb colour)> names) { cellNames = std::move(names); }
-    // The name of what the screen shows in a cell: by the colour on the screen, or where that is
-    // not known, by the colour a paint would show.
-    QString cellName(int column, int row) const;
-
     // The index of a cell among the grid's accessible children.
     static constexpr int accessibleIndex(QPoint cell) { return cell.y() * columns + cell.x(); }
-
-    // Announces that the grid's window exists: selects the current cell once.
-    void createHandle();
-
-    QSize sizeHint() const override;
 
 signals:
     void selectCell(int aCol, int aRow, bool& canSelect);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -116,63 +127,42 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
+    friend class Canvas;
     static constexpr QRect allCells { 0, 0, columns, rows };
-    // A colour for every cell, indexed as the board.
-    using CellColours = std::array<QRgb, std::size_t(columns) * rows>;
     static std::size_t index(int column, int row)
     {
         return std::size_t(row) * columns + std::size_t(column);
     }
 
-    // The brush and font colours each cell starts with.
-    struct Colours {
-        QRgb window;
-        QRgb windowText;
-    };
-    Colours windowColours() const;
-
-    // Asks the handler for the cells of `cells` and repaints those whose colour differs from
-    // what the screen shows; `byGesture` when a gesture of the user's asks for it.
-    void refresh(const QRect& cells, bool byGesture = false);
-    void queueRefresh(const QRect& cells);
-    // Has the handler draw the cells of `cells`, one after the other, on `drawing`, or where that
-    // is null only asks it, and notes in `shows` (indexed as the board) what each shows, as one
-    // colour (0: not one colour). True when every cell shows one colour.
-    using DrawCells = std::function<bool(
-        Canvas* drawing, const QRect& cells, QPoint current, Colours colours, QRgb* shows)>;
-    bool ask(const QRect& cells, QRgb* shows, Canvas* drawing = nullptr) const;
-    template <class Handler>
-    [[gnu::always_inline]] static inline bool drawEach(Handler& handler, Canvas& canvas,
-        const QRect& cells, QPoint current, Colours colours, QRgb* shows);
-    // Paints cells of one row, each as `colours` says (0: the handler draws it), `whole` where
-    // none is 0; where `shown` is given, just those that do not show their colour already.
-    void paintCells(Filler& filler, const QRect& cells, const QRgb* colours, bool whole,
-        const QRgb* shown) const;
-    // Whether a cell that is to show `now` shows it already, having been painted with `was`.
-    static bool alreadyShows(QRgb now, QRgb was) { return now != 0 && now == was; }
-    void drawSunkenFrame(Filler& filler) const;
-    void select(QPoint cell);
-    void selectTwice(QPoint cell);
-    QPoint clamped(QPoint cell) const;
-    // Takes the colours just painted in `area` as what the screen shows.
-    void record(const QRect& area, const QRgb* shows);
+    // The picture at the widget's size and scale, in the window colour; made anew, every cell
+    // unknown, when either changed or the palette did.
+    void preparePicture();
+    // A rectangle of client coordinates in the picture's device pixels, each edge on the nearest.
+    QRect toDevice(const QRect& rect) const;
+    // Fills a rectangle of the picture's device pixels.
+    void fillDevice(const QRect& rect, QRgb colour);
+    // The widget's rectangle that holds `cells`.
+    QRect areaOf(const QRect& cells) const;
+    // Has the handler draw the cells of `cells` into the picture; the box of those that changed.
+    QRect drawCells(const QRect& cells);
+    void queuePaint(const QRect& cells);
+    void select(QPoint cell, int times = 1);
     // Tells assistive technology that `cells` changed on the screen.
     void tellShown(const QRect& cells, bool byGesture);
-    void forgetShown();
 
-    DrawCells drawCells;
+    DrawCell onDrawCell;
     std::function<QString(QRgb colour)> cellNames;
     QPoint current { 0, 0 };
 
-    // The record of what the screen shows: the colour each cell was last painted with in the
-    // window's backing store, 0 where that is not known.
-    CellColours shownCells {};
-    QRect refreshing; // the cells of the refresh being painted
-    bool refreshByGesture = false; // a gesture of the user's asked for it
-    QRect queuedCells; // a refresh waiting in the event queue
+    QImage picture; // the grid at device pixels
+    QPoint origin; // of the client area in the widget
+    qreal scale = 0; // device pixels per widget pixel in the picture
+    int lineWidth = 1; // of the silver lines, in device pixels
+    std::array<QRgb, std::size_t(columns) * rows> shownCells {}; // by index(); 0: not known
+    QRect refreshing; // the cells a repaint() has just drawn, which its paint does not ask again
+    bool gesturePainting = false; // a gesture of the user's has queued a paint
     bool handleCreated = false;
 
     // The drag that follows a single left press.
@@ -182,35 +172,3 @@ private:
     QPoint lastMoveCell;
     QPoint lastPos;
 };
-
-template <class Handler>
-inline bool DrawGrid::drawEach(Handler& handler, Canvas& canvas, const QRect& cells, QPoint current,
-    Colours colours, QRgb* shows)
-{
-    bool allWhole = true;
-    for (int r = cells.top(); r <= cells.bottom(); ++r) {
-        QRect cell = cellRect(cells.left(), r);
-        QRgb* out = shows + index(cells.left(), r);
-        for (int c = cells.left(); c <= cells.right(); ++c, cell.translate(cellWidth, 0)) {
-            canvas.begin(cell, colours.window, colours.windowText);
-            const bool isCurrent = c == current.x() && r == current.y();
-            // The cell rectangle handed over is the canvas's own, which it recognises.
-            handler(canvas, c, r, canvas.cell(), DrawCellState { isCurrent, isCurrent });
-            *out = canvas.wholeColour();
-            allWhole &= *out++ != 0;
-        }
-    }
-    return allWhole;
-}
-
-template <class Handler> void DrawGrid::setOnDrawCell(Handler handler)
-{
-    drawCells = [handler = std::move(handler)](Canvas* drawing, const QRect& cells, QPoint current,
-                    Colours colours, QRgb* shows) mutable {
-        if (drawing != nullptr)
-            return drawEach(handler, *drawing, cells, current, colours, shows);
-        // Only asking: a canvas of the loop's own, which never leaves it, costs next to nothing.
-        Canvas asking;
-        return drawEach(handler, asking, cells, current, colours, shows);
-    };
-}

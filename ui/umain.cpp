@@ -15,6 +15,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <functional>
 
 using namespace unittolvar;
 
@@ -75,10 +76,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(btnLeer, &QPushButton::clicked, this, &TfrmMain::btnLeerClick);
     connect(btnZufall, &QPushButton::clicked, this, &TfrmMain::btnZufallClick);
     connect(tmrAnimation, &QTimer::timeout, this, &TfrmMain::Auswerten);
-    Spielfeld->setOnDrawCell(
-        [this](Canvas& canvas, int aCol, int aRow, const QRect& aRect, DrawCellState aState) {
-            SpielfeldDrawCell(canvas, aCol, aRow, aRect, aState);
-        });
+    Spielfeld->setOnDrawCell(std::bind_front(&TfrmMain::SpielfeldDrawCell, this));
     connect(Spielfeld, &DrawGrid::selectCell, this, &TfrmMain::SpielfeldSelectCell);
     Spielfeld->setCellNames([](QRgb colour) {
         return colour == clRed  ? QStringLiteral("rot")
@@ -143,8 +141,7 @@ void TfrmMain::FormCreate()
     B = Raum {};
 }
 
-// Inline: it runs for every cell of every repaint, called only from the grid's loop below.
-inline void TfrmMain::SpielfeldDrawCell(
+void TfrmMain::SpielfeldDrawCell(
     Canvas& canvas, int aCol, int aRow, const QRect& aRect, DrawCellState)
 {
     const S v = A[aCol + 1][aRow + 1];

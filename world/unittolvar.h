@@ -34,32 +34,20 @@ struct Inhalt {
     Zahl N; // next node in the ring
 };
 
-// One column of a board, addressed by row 1..24.
-class Spalte {
+// One column of a board, addressed by row 1..24; of const cells for a board read only.
+template <class Zelle> class SpalteVon {
 public:
-    constexpr Spalte() = default;
-    constexpr explicit Spalte(S* zellen)
+    constexpr explicit SpalteVon(Zelle* zellen)
         : z(zellen)
     {
     }
-    constexpr S& operator[](int y) const { return z[y - 1]; }
+    constexpr Zelle& operator[](int y) const { return z[y - 1]; }
 
 private:
-    S* z = nullptr;
+    Zelle* z;
 };
-
-class KonstSpalte {
-public:
-    constexpr KonstSpalte() = default;
-    constexpr explicit KonstSpalte(const S* zellen)
-        : z(zellen)
-    {
-    }
-    constexpr S operator[](int y) const { return z[y - 1]; }
-
-private:
-    const S* z = nullptr;
-};
+using Spalte = SpalteVon<S>;
+using KonstSpalte = SpalteVon<const S>;
 
 // A board, read and written as R[x][y] with x = 1..80 and y = 1..24.
 struct Raum {
