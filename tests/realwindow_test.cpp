@@ -1,6 +1,7 @@
 // The built program in a real window, used the way a person uses it: keys and clicks through
 // xdotool, the board read back from screenshots.
 #include "rings.h"
+#include "scaledgrid.h"
 #include "session.h"
 #include "world/unittolvar.h"
 
@@ -15,17 +16,11 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <vector>
 
 using namespace unittolvar;
+using namespace scaledgrid;
 
 namespace {
-
-constexpr QRgb white = 0xffffffff;
-constexpr QRgb green = 0xff008000;
-constexpr QRgb red = 0xffff0000;
-constexpr QRgb silver = 0xffc0c0c0;
-constexpr int frameWidth = 2; // the grid's sunken border
 
 // The program under test: TOLVAR_PROGRAM, which may be the Windows build, run by Wine in the
 // prefix TOLVAR_WINE_PREFIX.
@@ -489,94 +484,28 @@ TEST_P(RealWindowScaled, GridStaysCrisp)
     ASSERT_TRUE(session.ok()) << session.failure().toStdString();
     Program program(session, programPath(), scale);
     ASSERT_TRUE(program.started()) << program.errors().toStdString();
-    const auto device = [&](int logical) { return int(std::lround(logical * scale)); };
-    EXPECT_EQ(program.clientArea().size(), QSize(device(1236), device(621)));
-    const auto boardOn = [&](const QImage& shot) {
-        Raum board {};
-        for (int c = 0; c < 80; ++c) {
-            for (int r = 0; r < 24; ++r) {
-                const QRgb v
-                    = shot.pixel(device(frameWidth + c * 10 + 4), device(frameWidth + r * 20 + 9));
-                board[c + 1][r + 1] = v == white ? leer
-                    : v == green                 ? gruen
-                    : v == red                   ? rot
-                                                 : 0xff;
-            }
-        }
-        return board;
-    };
-    // Stopped with a random board on the screen, which then holds still.
+    const scaledgrid::Grid grid { QPoint(0, 0), scale };
+    EXPECT_EQ(program.clientArea().size(), QSize(grid.device(1236), grid.device(621)));
+
+    // Stopped with a random board on the screen.
     session.xdotool({ "key", "alt+p", "alt+z" });
     QImage image;
     Raum random {};
     within(10, [&] {
         image = program.screenshot();
-        random = image.isNull() ? Raum {} : boardOn(image);
+        random = image.isNull() ? Raum {} : grid.board(image);
         return count(random, gruen) > 400 && count(random, 0xff) == 0;
     });
     ASSERT_GT(count(random, gruen), 400) << "no random board on the screen";
-
-    const QRect cells(QPoint(device(frameWidth), device(frameWidth)),
-        QPoint(device(frameWidth + 800) - 1, device(frameWidth + 480) - 1));
-    ASSERT_TRUE(image.rect().contains(cells));
-    int seen[4] = {};
-    for (int y = cells.top(); y <= cells.bottom(); ++y) {
-        for (int x = cells.left(); x <= cells.right(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            const int kind = p == white ? 0 : p == green ? 1 : p == red ? 2 : p == silver ? 3 : -1;
-            ASSERT_GE(kind, 0) << "pixel " << x << "," << y << " is " << std::hex << p;
-            ++seen[kind];
-        }
-    }
-    for (int n : seen)
-        EXPECT_GT(n, 0);
-
-    // Silver runs along a line through the first row of cells, and down through the first column.
-    const auto runs = [&](QPoint from, QPoint step, int length) {
-        std::vector<std::pair<int, int>> found; // start, width
-        for (int i = 0; i < length; ++i) {
-            const bool line = image.pixel(from + step * i) == silver;
-            if (line && (found.empty() || found.back().first + found.back().second != i))
-                found.emplace_back(i, 0);
-            if (line)
-                ++found.back().second;
-        }
-        return found;
-    };
-    const int lineWidth = std::max(1, int(std::lround(scale)));
-    struct Axis {
-        const char* name;
-        QPoint from;
-        QPoint step;
-        int length;
-        double pitch;
-        std::size_t lines;
-    };
-    const Axis axes[] = {
-        { "columns", QPoint(cells.left(), device(frameWidth + 9)), QPoint(1, 0), cells.width(),
-            10 * scale, 80 },
-        { "rows", QPoint(device(frameWidth + 4), cells.top()), QPoint(0, 1), cells.height(),
-            20 * scale, 24 },
-    };
-    for (const Axis& a : axes) {
-        const auto found = runs(a.from, a.step, a.length);
-        ASSERT_EQ(found.size(), a.lines) << a.name;
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            EXPECT_EQ(found[i].second, lineWidth) << a.name << " line " << i;
-            if (i == 0)
-                continue;
-            const int gap = found[i].first - found[i - 1].first;
-            EXPECT_TRUE(gap == int(std::floor(a.pitch)) || gap == int(std::ceil(a.pitch)))
-                << a.name << " line " << i << " is " << gap << " after the last";
-        }
-    }
+    const QString faults = grid.faults(image);
+    EXPECT_TRUE(faults.isEmpty()) << faults.toStdString();
 
     // The screen lags one generation behind the board: three steps show the second generation.
     session.xdotool({ "key", "--delay", "0", "alt+n", "alt+n", "alt+n" });
     const Raum expected = generation(random, 2);
     const bool stepped = within(10, [&] {
         const QImage shot = program.screenshot();
-        return !shot.isNull() && same(boardOn(shot), expected);
+        return !shot.isNull() && same(grid.board(shot), expected);
     });
     EXPECT_TRUE(stepped) << "the screen does not show the second generation";
     EXPECT_EQ(program.close(), 0) << program.errors().toStdString();

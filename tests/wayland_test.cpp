@@ -6,6 +6,7 @@
 // need none (--gtest_filter).
 #include "button.h"
 #include "gridimage.h"
+#include "scaledgrid.h"
 #include "session.h"
 #include "timer.h"
 #include "umain.h"
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sys/wait.h>
 
@@ -219,6 +221,31 @@ TEST_F(Wayland, TheBoardAnimatesOnTheScreen)
     EXPECT_TRUE(why.isEmpty()) << "after stopping: " << why.toStdString();
 }
 
+// At the scale QT_SCALE_FACTOR sets (the scaled runs of this test set it), the grid stays crisp:
+// inside the cells only the board's colours and lines, the lines one width and a steady pitch.
+TEST_F(Wayland, ScaledTheGridStaysCrisp)
+{
+    const double scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble();
+    if (scale <= 0)
+        GTEST_SKIP() << "runs with QT_SCALE_FACTOR set";
+    stopped();
+    window->btnZufall->click();
+    const Raum random = A;
+    QImage shot;
+    std::optional<scaledgrid::Grid> grid;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            shot = screenshot();
+            grid = scaledgrid::find(shot, scale);
+            const Raum board = grid ? grid->board(shot) : Raum {};
+            return grid && std::memcmp(&board, &random, sizeof board) == 0;
+        },
+        10000);
+    ASSERT_TRUE(shown) << "the random board is not on the screen at scale " << scale;
+    const QString faults = grid->faults(shot);
+    EXPECT_TRUE(faults.isEmpty()) << faults.toStdString();
+}
+
 // The rectangles of the paints a widget receives.
 class PaintLog : public QObject {
 public:
@@ -260,8 +287,11 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     const bool mutter = argc > 1 && std::strcmp(argv[1], "--mutter") == 0;
+    // Room for the window at twice its size when QT_SCALE_FACTOR scales it.
+    const QSize screen
+        = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? QSize(2800, 1600) : QSize(1600, 1000);
     const Session session({ .display = mutter ? Session::Display::mutter : Session::Display::weston,
-        .screen = QSize(1600, 1000) });
+        .screen = screen });
     if (!session.ok()) {
         std::fprintf(stderr, "%s\n", qPrintable(session.failure()));
         return 1;
