@@ -1,8 +1,8 @@
 // Measures the running window as a person meets it: time from process start to a visible
 // window, the rhythm of the step timer while animating, CPU use animating an empty board, one
 // changing cell and a random board, and stopped, and resident memory, and for scale what a plain
-// window on the same timer costs. Run it on a real display:
-// ./dev bench runs it on a private X11 display and on a private Wayland compositor.
+// window on the same timer costs. Run it on a real display: ./dev bench runs it on a private X11
+// display, on private Wayland compositors, and cross-built for Windows under Wine.
 //   window_probe [SECONDS [grid]]: SECONDS a state (20); with grid, only the animating states.
 #include "button.h"
 #include "timer.h"
@@ -19,10 +19,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
+#ifdef _WIN32
+#include <windows.h>
+// psapi.h wants windows.h before it
+#include <psapi.h>
+#else
 #include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace {
 
@@ -39,6 +45,36 @@ protected:
     }
 };
 
+#ifdef _WIN32
+double seconds(FILETIME t) // FILETIME counts 100 ns
+{
+    return double((quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+}
+
+double msSinceProcessStart()
+{
+    FILETIME created, exited, kernel, user, now;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    GetSystemTimePreciseAsFileTime(&now);
+    return (seconds(now) - seconds(created)) * 1e3;
+}
+
+double cpuSeconds()
+{
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    return seconds(kernel) + seconds(user);
+}
+
+// The working set, now and at its peak, in kB.
+long residentKb(bool peak)
+{
+    PROCESS_MEMORY_COUNTERS counters {};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return -1;
+    return long((peak ? counters.PeakWorkingSetSize : counters.WorkingSetSize) / 1024);
+}
+#else
 // Milliseconds since this process started, from the kernel's record of its start.
 double msSinceProcessStart()
 {
@@ -62,16 +98,19 @@ double cpuSeconds()
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-long statusKb(const char* key)
+// The resident memory, now and at its peak, in kB.
+long residentKb(bool peak)
 {
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray key = peak ? "VmHWM:" : "VmRSS:";
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLong();
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
     return -1;
 }
+#endif
 
 void runFor(int ms)
 {
@@ -174,8 +213,8 @@ int main(int argc, char* argv[])
     window.btnStopp->click();
     const double stopped = cpuOver();
 
-    const long residentNow = statusKb("VmRSS:");
-    const long residentPeak = statusKb("VmHWM:");
+    const long residentNow = residentKb(false);
+    const long residentPeak = residentKb(true);
 
     window.hide();
     Square square;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package, checks what it holds and what it depends on, then starts the
-# program the way a launcher does: from the Exec line of the desktop entry it installs.
+# Builds the Debian package, checks what it holds and what it depends on, has Debian's own checker
+# look at it, then starts the program the way a launcher does: from the Exec line of the desktop
+# entry it installs.
 #   package_test.sh BUILD_DIR APP_ID SESSION_RUN
 set -euo pipefail
 fail() {
@@ -54,9 +55,14 @@ grep -q "\bqt6-wayland\b" <<<"$recommends" || fail "it does not recommend qt6-wa
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for f in usr/bin/tolvar "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml" \
-    "usr/share/icons/hicolor/scalable/apps/$id.svg" "usr/share/icons/hicolor/48x48/apps/$id.png"; do
+    "usr/share/icons/hicolor/scalable/apps/$id.svg" "usr/share/icons/hicolor/48x48/apps/$id.png" \
+    usr/share/man/man1/tolvar.1.gz usr/share/doc/tolvar/copyright usr/share/doc/tolvar/changelog.gz; do
     grep -qx "./$f" <<<"$contents" || fail "$f is not in the package"
 done
+
+# Debian's checker finds no error and no warning.
+checked=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian: $checked"
+echo "lintian: no error, no warning"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

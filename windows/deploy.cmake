@@ -1,10 +1,12 @@
 # Puts beside Windows programs exactly the DLLs they and their plugins load, found by reading
 # their imports as Windows' loader does; for the zip, also a copy of the program, everything
-# stripped, the licence texts of what it ships, and the zip itself.
+# stripped, the licence texts of what it ships, and the zip itself; with it, the installer made
+# of the same folder.
 #   cmake -DSETTINGS=file -DPROGRAMS="a.exe;b.exe" -DSTAGE=dir
-#         [-DLICENSES="file;file" -DZIP=file] -P deploy.cmake
+#         [-DLICENSES="file;file" -DZIP=file [-DMSI=file -DWXS=file -DICON=file -DVERSION=v]]
+#         -P deploy.cmake
 # SETTINGS sets SEARCH (the folders with the DLLs), PLUGIN_DIR and PLUGINS (the plugins to
-# ship, relative to it), and the tools OBJDUMP and STRIP.
+# ship, relative to it), and the tools OBJDUMP, STRIP, WIXL and WIXL_HEAT.
 cmake_minimum_required(VERSION 3.25)
 include("${SETTINGS}")
 
@@ -92,3 +94,29 @@ list(LENGTH found count)
 list(JOIN system ", " system)
 list(JOIN PLUGINS ", " plugins)
 message(STATUS "${ZIP}: the program, ${plugins} and ${count} DLLs; from Windows: ${system}")
+
+if(NOT MSI)
+    return()
+endif()
+# The installer lists the folder's files with wixl-heat; its sources are left beside the folder,
+# where another version can be built from them (the installer's tests do).
+file(COPY "${WXS}" DESTINATION "${parent}")
+file(COPY_FILE "${ICON}" "${parent}/tolvar.ico")
+file(GLOB_RECURSE files RELATIVE "${parent}" "${STAGE}/*")
+list(SORT files)
+list(JOIN files "\n" listed)
+file(WRITE "${parent}/files.txt" "${listed}\n")
+execute_process(COMMAND "${WIXL_HEAT}" -p "${top}/" --directory-ref INSTALLDIR
+    --component-group Files --var var.Stage
+    INPUT_FILE "${parent}/files.txt" OUTPUT_FILE "${parent}/files.wxs" RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "the installer's file list could not be made")
+endif()
+get_filename_component(wxs "${WXS}" NAME)
+execute_process(COMMAND "${WIXL}" -a x64 -D Version=${VERSION} -D Stage=${top} -D Icon=tolvar.ico
+    -o "${MSI}" ${wxs} files.wxs
+    WORKING_DIRECTORY "${parent}" RESULT_VARIABLE failed ERROR_VARIABLE said)
+if(failed OR said)
+    message(FATAL_ERROR "wixl could not make the installer: ${said}")
+endif()
+message(STATUS "${MSI}: the same files, installed per user")
