@@ -153,6 +153,8 @@ int main(int argc, char* argv[])
     while (window.windowHandle() == nullptr || !window.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const double startup = msSinceProcessStart();
+    runFor(1000); // shown and painted, the step timer running
+    const long residentShown = residentKb(false);
 
     std::vector<qint64> stamps;
     QElapsedTimer clock;
@@ -213,7 +215,7 @@ int main(int argc, char* argv[])
     window.btnStopp->click();
     const double stopped = cpuOver();
 
-    const long residentNow = residentKb(false);
+    const long residentAnimated = residentKb(false);
     const long residentPeak = residentKb(true);
 
     window.hide();
@@ -244,7 +246,9 @@ int main(int argc, char* argv[])
     std::printf("for scale, a plain window on a 40 ms timer: %.2f%% of one core doing nothing, "
                 "%.2f%% repainting a 10 x 10 pixel square on every tick\n",
         idleWindow * 100, squareWindow * 100);
-    std::printf("resident memory: %ld kB now, %ld kB peak\n", residentNow, residentPeak);
+    std::printf("resident memory: %ld kB a second after start-up, %ld kB after animating, %ld kB "
+                "at the peak\n",
+        residentShown, residentAnimated, residentPeak);
     window.close();
     return 0;
 }
