@@ -117,14 +117,13 @@ QRect DrawGrid::drawCells(const QRect& cells)
 void DrawGrid::paintEvent(QPaintEvent* event)
 {
     preparePicture();
-    // Every cell of the area, from the board as it is now; those a refresh has just drawn are
-    // not asked again.
+    // Every cell of the area, from the board as it is now, unless repaint() has just drawn them.
     const QRect client = event->rect().translated(-contentsRect().topLeft());
     const QRect area = QRect(QPoint(client.left() / cellWidth, client.top() / cellHeight),
                            QPoint(client.right() / cellWidth, client.bottom() / cellHeight))
         & allCells;
-    for (const QRect& cells : QRegion(area).subtracted(refreshing))
-        tellShown(drawCells(cells), gesturePainting);
+    if (!repainting && !area.isEmpty())
+        tellShown(drawCells(area), gesturePainting);
     gesturePainting = false;
     QPainter painter(this);
     painter.drawImage(QRectF(QPointF(0, 0), QSizeF(picture.size()) / scale), picture);
@@ -146,9 +145,9 @@ void DrawGrid::repaint()
     if (changed.isEmpty())
         return; // the screen shows it all already
     tellShown(changed, false);
-    refreshing = allCells;
+    repainting = true;
     QWidget::repaint(areaOf(changed));
-    refreshing = QRect();
+    repainting = false;
 }
 
 void DrawGrid::queuePaint(const QRect& cells)

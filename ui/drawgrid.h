@@ -161,7 +161,7 @@ private:
     qreal scale = 0; // device pixels per widget pixel in the picture
     int lineWidth = 1; // of the silver lines, in device pixels
     std::array<QRgb, std::size_t(columns) * rows> shownCells {}; // by index(); 0: not known
-    QRect refreshing; // the cells a repaint() has just drawn, which its paint does not ask again
+    bool repainting = false; // repaint() has drawn every cell, which its paint does not ask again
     bool gesturePainting = false; // a gesture of the user's has queued a paint
     bool handleCreated = false;
 
