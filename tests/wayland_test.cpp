@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QPaintEvent>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QWindow>
 
@@ -153,20 +154,25 @@ TEST_F(Wayland, DecoratedWithoutAGpuRenderer)
     EXPECT_TRUE(loaded.isEmpty()) << "loaded: " << loaded.join(", ").toStdString();
 }
 
-// The program itself: with its window on the screen it has loaded no renderer; a person who
-// names Qt's EGL integration gets it.
+// The program itself: with its window on the screen it has loaded no renderer and said nothing;
+// a person who names Qt's EGL integration gets it.
 TEST(WaylandProgram, LoadsNoRendererUnlessThePersonAsksForOne)
 {
     const QString program = qEnvironmentVariable("TOLVAR_PROGRAM");
     ASSERT_FALSE(program.isEmpty()) << "TOLVAR_PROGRAM names no program";
     const QString variable = QStringLiteral("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION");
-    const pid_t plain = spawn({ program }, { variable });
+    QTemporaryFile said;
+    ASSERT_TRUE(said.open());
+    const pid_t plain = spawn({ program }, { variable }, said.handle(), said.handle());
     ASSERT_GT(plain, 0);
     const bool shown = QTest::qWaitFor([] { return !gridIn(screenshot()).isNull(); }, 20000);
     const QStringList loaded = rendererLibraries(QString::number(plain));
     stop(plain);
     ASSERT_TRUE(shown) << "the program's window did not appear";
     EXPECT_TRUE(loaded.isEmpty()) << "loaded: " << loaded.join(", ").toStdString();
+    said.seek(0); // the program wrote through the same file offset
+    const QByteArray printed = said.readAll();
+    EXPECT_TRUE(printed.isEmpty()) << "the program printed at start: " << printed.toStdString();
 
     const pid_t chosen = spawn({ program }, { variable + "=wayland-egl" });
     ASSERT_GT(chosen, 0);
