@@ -27,7 +27,7 @@ void Canvas::fillRect(const QRect& rect)
     const bool whole = part == cell;
     // A whole fill in the colour the picture shows in the cell already changes nothing.
     if (!(whole && !drawn && was != 0 && brush.color == was)) {
-        grid->fillDevice(grid->toDevice(part), brush.color);
+        painter->fillRect(grid->toDevice(part), QColor::fromRgb(brush.color));
         drawn = true;
     }
     shows = whole ? brush.color : 0;
@@ -72,21 +72,15 @@ QRect DrawGrid::areaOf(const QRect& cells) const
         .translated(contentsRect().topLeft());
 }
 
-void DrawGrid::fillDevice(const QRect& rect, QRgb colour)
-{
-    const QRect r = rect & picture.rect();
-    auto* pixels = reinterpret_cast<QRgb*>(picture.bits());
-    const qsizetype stride = picture.bytesPerLine() / qsizetype(sizeof(QRgb));
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        std::fill_n(pixels + y * stride + r.left(), r.width(), colour);
-}
-
 QRect DrawGrid::drawCells(const QRect& cells)
 {
+    QPainter painter(&picture);
     Canvas canvas;
     canvas.grid = this;
+    canvas.painter = &painter;
     const QRgb window = palette().color(QPalette::Base).rgb();
     const QRgb windowText = palette().color(QPalette::Text).rgb();
+    const QColor silver = QColor::fromRgb(gridLineColour);
     QRect changed;
     for (int r = cells.top(); r <= cells.bottom(); ++r) {
         for (int c = cells.left(); c <= cells.right(); ++c) {
@@ -104,10 +98,8 @@ QRect DrawGrid::drawCells(const QRect& cells)
                 continue;
             // The lines: the cell's last device pixels on the right and at the bottom.
             const QRect d = toDevice(canvas.cell);
-            fillDevice(
-                { d.right() + 1 - lineWidth, d.top(), lineWidth, d.height() }, gridLineColour);
-            fillDevice(
-                { d.left(), d.bottom() + 1 - lineWidth, d.width(), lineWidth }, gridLineColour);
+            painter.fillRect(d.right() + 1 - lineWidth, d.top(), lineWidth, d.height(), silver);
+            painter.fillRect(d.left(), d.bottom() + 1 - lineWidth, d.width(), lineWidth, silver);
             changed |= QRect(c, r, 1, 1);
         }
     }

@@ -45,6 +45,7 @@
 #include <utility>
 
 class DrawGrid;
+class QPainter;
 
 struct DrawCellState {
     bool selected = false;
@@ -67,7 +68,8 @@ private:
     friend class DrawGrid;
     Canvas() = default;
 
-    DrawGrid* grid = nullptr;
+    const DrawGrid* grid = nullptr;
+    QPainter* painter = nullptr; // on the grid's picture
     QRect cell;
     QRgb was = 0; // the cell's colour in the picture, 0 if not known or not one colour
     QRgb shows = 0; // its colour after the fills so far, 0 if not one colour
@@ -141,8 +143,6 @@ private:
     void preparePicture();
     // A rectangle of client coordinates in the picture's device pixels, each edge on the nearest.
     QRect toDevice(const QRect& rect) const;
-    // Fills a rectangle of the picture's device pixels.
-    void fillDevice(const QRect& rect, QRgb colour);
     // The widget's rectangle that holds `cells`.
     QRect areaOf(const QRect& cells) const;
     // Has the handler draw the cells of `cells` into the picture; the box of those that changed.
