@@ -542,7 +542,11 @@ bool Session::startWine(Part& part)
 {
     const QString systemRegistry = wanted.winePrefix + "/system.reg";
     if (!QFile::exists(systemRegistry)) {
-        // A new prefix, made by wineboot, which the part's log follows.
+        // A new prefix, made by wineboot, which the part's log follows; wine makes the prefix's
+        // folder but not the folders above it.
+        std::error_code ignored;
+        std::filesystem::create_directories(
+            std::filesystem::path(wanted.winePrefix.toStdString()).parent_path(), ignored);
         part.start({ "wineboot", "--init" }, environment());
         within(300, [&] { return !part.alive(); });
         run({ "wineserver", "--wait" }); // which writes the registry as it ends

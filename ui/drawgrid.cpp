@@ -27,7 +27,10 @@ void Canvas::fillRect(const QRect& rect)
     const bool whole = part == cell;
     // A whole fill in the colour the picture shows in the cell already changes nothing.
     if (!(whole && !drawn && was != 0 && brush.color == was)) {
-        painter->fillRect(grid->toDevice(part), QColor::fromRgb(brush.color));
+        // The device pixels of the part, short of the cell's lines.
+        const int line = grid->lineWidth;
+        const QRect inside = grid->toDevice(cell).adjusted(0, 0, -line, -line);
+        painter->fillRect(grid->toDevice(part) & inside, QColor::fromRgb(brush.color));
         drawn = true;
     }
     shows = whole ? brush.color : 0;
@@ -55,6 +58,19 @@ void DrawGrid::preparePicture()
     picture = QImage(size, QImage::Format_RGB32);
     picture.fill(palette().color(QPalette::Base)); // the strips right of and below the cells
     shownCells.fill(0);
+    // The lines, once: each cell's last device pixels on the right and at the bottom, which the
+    // handler's fills never reach.
+    QPainter painter(&picture);
+    const QColor silver = QColor::fromRgb(gridLineColour);
+    const QRect all = toDevice({ 0, 0, columns * cellWidth, rows * cellHeight });
+    for (int c = 0; c < columns; ++c) {
+        const int right = toDevice(cellRect(c, 0)).right();
+        painter.fillRect(right + 1 - lineWidth, all.top(), lineWidth, all.height(), silver);
+    }
+    for (int r = 0; r < rows; ++r) {
+        const int bottom = toDevice(cellRect(0, r)).bottom();
+        painter.fillRect(all.left(), bottom + 1 - lineWidth, all.width(), lineWidth, silver);
+    }
 }
 
 QRect DrawGrid::toDevice(const QRect& rect) const
@@ -80,7 +96,6 @@ QRect DrawGrid::drawCells(const QRect& cells)
     canvas.painter = &painter;
     const QRgb window = palette().color(QPalette::Base).rgb();
     const QRgb windowText = palette().color(QPalette::Text).rgb();
-    const QColor silver = QColor::fromRgb(gridLineColour);
     QRect changed;
     for (int r = cells.top(); r <= cells.bottom(); ++r) {
         for (int c = cells.left(); c <= cells.right(); ++c) {
@@ -94,13 +109,8 @@ QRect DrawGrid::drawCells(const QRect& cells)
             if (onDrawCell)
                 onDrawCell(canvas, c, r, canvas.cell, { isCurrent, isCurrent });
             shown = canvas.shows;
-            if (!canvas.drawn)
-                continue;
-            // The lines: the cell's last device pixels on the right and at the bottom.
-            const QRect d = toDevice(canvas.cell);
-            painter.fillRect(d.right() + 1 - lineWidth, d.top(), lineWidth, d.height(), silver);
-            painter.fillRect(d.left(), d.bottom() + 1 - lineWidth, d.width(), lineWidth, silver);
-            changed |= QRect(c, r, 1, 1);
+            if (canvas.drawn)
+                changed |= QRect(c, r, 1, 1);
         }
     }
     return changed;

@@ -11,9 +11,10 @@
 // No background erase, no focus frame, no selection colour.
 //
 // The grid keeps a picture of itself at device pixels, in which each cell shows what the handler
-// last drew there, and the colour of each cell that the handler last filled whole. Every paint,
-// whoever asks for it, has the handler draw each cell of its area, once, and copies the area from
-// the picture. A whole fill in the colour the cell shows already changes nothing, so repaint()
+// last drew there, and the colour of each cell that the handler last filled whole. The picture
+// holds the lines from the start; the handler's fills stop short of them. Every paint, whoever
+// asks for it, has the handler draw each cell of its area, once, and copies the area from the
+// picture. A whole fill in the colour the cell shows already changes nothing, so repaint()
 // paints and sends to the display server only the cells that changed, nothing when none did.
 // Scaled, every edge lies on a device pixel and every line is as wide as the others.
 //
