@@ -18,7 +18,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <random>
 #include <vector>
 #ifdef _WIN32
 #include <windows.h>
@@ -191,7 +193,12 @@ int main(int argc, char* argv[])
     const double oneCell = cpuOver();
     const int oneCellFrames = frames.paints;
     QObject::disconnect(blinking);
-    window.btnZufall->click();
+    // A random board, the same on every run: the random fill's own seed, the clock, now and then
+    // gives a board that soon dies down, and the figure with it. This one keeps about 1,000 of
+    // the 1,920 cells changing on every tick.
+    std::mt19937 seeded(8);
+    for (unittolvar::S& c : unittolvar::A.zellen)
+        c = std::array { unittolvar::leer, unittolvar::gruen, unittolvar::rot }[seeded() % 3];
     const double busy = cpuOver();
     const int busyFrames = frames.paints;
     const std::size_t ticks = stamps.size();
