@@ -21,19 +21,18 @@ QPoint clamped(QPoint cell)
 
 void Canvas::fillRect(const QRect& rect)
 {
+    const bool whole = rect.contains(cell);
+    if (whole && shows != 0 && brush.color == shows)
+        return; // the cell shows this colour already
     const QRect part = rect & cell;
     if (part.isEmpty())
         return;
-    const bool whole = part == cell;
-    // A whole fill in the colour the picture shows in the cell already changes nothing.
-    if (!(whole && !drawn && was != 0 && brush.color == was)) {
-        // The device pixels of the part, short of the cell's lines.
-        const int line = grid->lineWidth;
-        const QRect inside = grid->toDevice(cell).adjusted(0, 0, -line, -line);
-        painter->fillRect(grid->toDevice(part) & inside, QColor::fromRgb(brush.color));
-        drawn = true;
-    }
+    // The device pixels of the part, short of the cell's lines.
+    const int line = grid->lineWidth;
+    const QRect inside = grid->toDevice(cell).adjusted(0, 0, -line, -line);
+    painter->fillRect(grid->toDevice(part) & inside, QColor(brush.color));
     shows = whole ? brush.color : 0;
+    drawn = true;
 }
 
 DrawGrid::DrawGrid(QWidget* parent)
@@ -58,19 +57,10 @@ void DrawGrid::preparePicture()
     picture = QImage(size, QImage::Format_RGB32);
     picture.fill(palette().color(QPalette::Base)); // the strips right of and below the cells
     shownCells.fill(0);
-    // The lines, once: each cell's last device pixels on the right and at the bottom, which the
-    // handler's fills never reach.
-    QPainter painter(&picture);
-    const QColor silver = QColor::fromRgb(gridLineColour);
-    const QRect all = toDevice({ 0, 0, columns * cellWidth, rows * cellHeight });
-    for (int c = 0; c < columns; ++c) {
-        const int right = toDevice(cellRect(c, 0)).right();
-        painter.fillRect(right + 1 - lineWidth, all.top(), lineWidth, all.height(), silver);
-    }
-    for (int r = 0; r < rows; ++r) {
-        const int bottom = toDevice(cellRect(0, r)).bottom();
-        painter.fillRect(all.left(), bottom + 1 - lineWidth, all.width(), lineWidth, silver);
-    }
+    // The lines: the cells' area starts silver, and the handler's fills never reach each cell's
+    // last device pixels on the right and at the bottom.
+    const QRect cells = toDevice({ 0, 0, columns * cellWidth, rows * cellHeight });
+    QPainter(&picture).fillRect(cells, QColor::fromRgb(gridLineColour));
 }
 
 QRect DrawGrid::toDevice(const QRect& rect) const
@@ -101,7 +91,7 @@ QRect DrawGrid::drawCells(const QRect& cells)
         for (int c = cells.left(); c <= cells.right(); ++c) {
             QRgb& shown = shownCells[index(c, r)];
             canvas.cell = cellRect(c, r);
-            canvas.was = canvas.shows = shown;
+            canvas.shows = shown;
             canvas.drawn = false;
             canvas.brush.color = window;
             canvas.font.color = windowText;
@@ -181,9 +171,7 @@ void DrawGrid::tellShown(const QRect& cells, bool byGesture)
 QPoint DrawGrid::cellAt(QPoint widgetPos) const
 {
     const QPoint p = widgetPos - contentsRect().topLeft();
-    // Floor division, so that points left of or above the cells land on the edge cell too.
-    const auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
-    return clamped({ floorDiv(p.x(), cellWidth), floorDiv(p.y(), cellHeight) });
+    return clamped({ p.x() / cellWidth, p.y() / cellHeight });
 }
 
 void DrawGrid::createHandle()

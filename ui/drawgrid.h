@@ -72,8 +72,7 @@ private:
     const DrawGrid* grid = nullptr;
     QPainter* painter = nullptr; // on the grid's picture
     QRect cell;
-    QRgb was = 0; // the cell's colour in the picture, 0 if not known or not one colour
-    QRgb shows = 0; // its colour after the fills so far, 0 if not one colour
+    QRgb shows = 0; // the cell's colour in the picture, 0 if not known or not one colour
     bool drawn = false; // the fills so far changed the cell's picture
 };
 
