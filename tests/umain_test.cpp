@@ -296,6 +296,23 @@ private slots:
         QCOMPARE(cellColour(onScreen(w.Spielfeld), 30, 8), TfrmMain::clRed);
     }
 
+    // A paint that cuts through cells (the window system asks for any area it likes) while the
+    // board holds a generation the screen does not show yet: the next repaint leaves no part of
+    // those cells behind.
+    void aPaintThroughCellsLeavesNoPartOfThemStale()
+    {
+        TfrmMain& w = quiet();
+        A[4][3] = gruen; // cell 3, 2
+        A[6][3] = rot; // cell 5, 2
+        QRegion cut(QRect(at(3, 2, { 0, 0 }), QSize(4, 20)));
+        cut += QRect(at(5, 2, { 0, 12 }), QSize(10, 3));
+        w.Spielfeld->update(cut);
+        QCoreApplication::processEvents();
+        w.Spielfeld->repaint();
+        QString why;
+        QTRY_VERIFY2(shows(onScreen(w.Spielfeld), A, &why), qPrintable(why));
+    }
+
     // A handler that draws only part of a cell leaves no trace once it fills the cell again.
     void partialDrawingIsNotTakenForAWholeCell()
     {

@@ -114,8 +114,14 @@ void DrawGrid::paintEvent(QPaintEvent* event)
     const QRect area = QRect(QPoint(client.left() / cellWidth, client.top() / cellHeight),
                            QPoint(client.right() / cellWidth, client.bottom() / cellHeight))
         & allCells;
-    if (!repainting && !area.isEmpty())
+    if (!repainting && !area.isEmpty()) {
         tellShown(drawCells(area), gesturePainting);
+        // The picture now holds these cells whole, the screen only where this paint reaches: a
+        // paint of their whole area follows where it does not reach them all.
+        const QRect cells = areaOf(area);
+        if (!(QRegion(cells) - event->region()).isEmpty())
+            update(cells);
+    }
     gesturePainting = false;
     QPainter painter(this);
     painter.drawImage(QRectF(QPointF(0, 0), QSizeF(picture.size()) / scale), picture);

@@ -14,9 +14,10 @@
 // last drew there, and the colour of each cell that the handler last filled whole. The picture
 // holds the lines from the start; the handler's fills stop short of them. Every paint, whoever
 // asks for it, has the handler draw each cell of its area, once, and copies the area from the
-// picture. A whole fill in the colour the cell shows already changes nothing, so repaint()
-// paints and sends to the display server only the cells that changed, nothing when none did.
-// Scaled, every edge lies on a device pixel and every line is as wide as the others.
+// picture; where it reaches only part of a cell, a paint of the whole cells follows. A whole fill
+// in the colour the cell shows already changes nothing, so repaint() paints and sends to the
+// display server only the cells that changed, nothing when none did. Scaled, every edge lies on
+// a device pixel and every line is as wide as the others.
 //
 // Selection: the grid has a current cell, (0, 0) at first. It emits selectCell (canSelect
 // preset to true) before moving the current cell, on exactly these occasions:
