@@ -1,4 +1,5 @@
 // The window's hot paths: one full repaint of the grid, and one animation step as a tick runs it.
+#include "busyboard.h"
 #include "drawgrid.h"
 #include "timer.h"
 #include "umain.h"
@@ -9,9 +10,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
-#include <array>
 #include <benchmark/benchmark.h>
-#include <random>
 
 namespace {
 
@@ -71,9 +70,7 @@ void BM_TickBusyBoard(benchmark::State& state)
 {
     using namespace unittolvar;
     Window w;
-    std::mt19937 g(8);
-    for (S& c : A.zellen)
-        c = std::array { leer, gruen, rot }[g() % 3];
+    fillBusyBoard(A);
     for (int i = 0; i < 50; ++i)
         w.form.Auswerten();
     Raum shownLast = A;

@@ -4,6 +4,7 @@
 // window on the same timer costs. Run it on a real display: ./dev bench runs it on a private X11
 // display, on private Wayland compositors, and cross-built for Windows under Wine.
 //   window_probe [SECONDS [grid]]: SECONDS a state (20); with grid, only the animating states.
+#include "busyboard.h"
 #include "button.h"
 #include "timer.h"
 #include "umain.h"
@@ -18,9 +19,7 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <random>
 #include <vector>
 #ifdef _WIN32
 #include <windows.h>
@@ -193,12 +192,7 @@ int main(int argc, char* argv[])
     const double oneCell = cpuOver();
     const int oneCellFrames = frames.paints;
     QObject::disconnect(blinking);
-    // A random board, the same on every run: the random fill's own seed, the clock, now and then
-    // gives a board that soon dies down, and the figure with it. This one keeps about 1,000 of
-    // the 1,920 cells changing on every tick.
-    std::mt19937 seeded(8);
-    for (unittolvar::S& c : unittolvar::A.zellen)
-        c = std::array { unittolvar::leer, unittolvar::gruen, unittolvar::rot }[seeded() % 3];
+    fillBusyBoard(unittolvar::A); // the same random board on every run
     const double busy = cpuOver();
     const int busyFrames = frames.paints;
     const std::size_t ticks = stamps.size();
