@@ -297,8 +297,9 @@ private slots:
     }
 
     // A paint that cuts through cells (the window system asks for any area it likes) while the
-    // board holds a generation the screen does not show yet: the next repaint leaves no part of
-    // those cells behind.
+    // board holds a generation the screen does not show yet: once the paints it asks for have
+    // come, no part of those cells shows the old colour, and the next repaint takes none of them
+    // for shown.
     void aPaintThroughCellsLeavesNoPartOfThemStale()
     {
         TfrmMain& w = quiet();

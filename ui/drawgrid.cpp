@@ -30,7 +30,7 @@ void Canvas::fillRect(const QRect& rect)
     // The device pixels of the part, short of the cell's lines.
     const int line = grid->lineWidth;
     const QRect inside = grid->toDevice(cell).adjusted(0, 0, -line, -line);
-    painter->fillRect(grid->toDevice(part) & inside, QColor(brush.color));
+    painter->fillRect(grid->toDevice(part) & inside, QColor::fromRgb(brush.color));
     shows = whole ? brush.color : 0;
     drawn = true;
 }
