@@ -1,5 +1,7 @@
 #include "drawgrid.h"
 
+#include "pagecanvas.h"
+
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -54,7 +56,7 @@ void DrawGrid::preparePicture()
         return;
     scale = dpr;
     lineWidth = std::max(1, qRound(dpr));
-    picture = QImage(size, QImage::Format_RGB32);
+    picture = QImage(size, pagecanvas::pictureFormat);
     picture.fill(palette().color(QPalette::Base)); // the strips right of and below the cells
     shownCells.fill(0);
     // The lines: the cells' area starts silver, and the handler's fills never reach each cell's
@@ -127,6 +129,14 @@ void DrawGrid::paintEvent(QPaintEvent* event)
     painter.drawImage(QRectF(QPointF(0, 0), QSizeF(picture.size()) / scale), picture);
     if (!contentsRect().contains(event->rect()))
         drawFrame(&painter);
+    showOnPage(event->rect());
+}
+
+bool DrawGrid::showOnPage(const QRect& area) const
+{
+    const QRect client(QPoint(0, 0), contentsRect().size());
+    return pagecanvas::show(*this, contentsRect(), picture, toDevice(client).topLeft(),
+        toDevice(area.translated(-origin)));
 }
 
 void DrawGrid::changeEvent(QEvent* event)
@@ -143,6 +153,8 @@ void DrawGrid::repaint()
     if (changed.isEmpty())
         return; // the screen shows it all already
     tellShown(changed, false);
+    if (showOnPage(areaOf(changed)))
+        return;
     repainting = true;
     QWidget::repaint(areaOf(changed));
     repainting = false;

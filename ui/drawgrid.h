@@ -149,6 +149,9 @@ private:
     // Has the handler draw the cells of `cells` into the picture; the box of those that changed.
     QRect drawCells(const QRect& cells);
     void queuePaint(const QRect& cells);
+    // In a browser, copies `area` (widget coordinates) of the picture onto the page's canvas
+    // over the cells; whether there is one.
+    bool showOnPage(const QRect& area) const;
     void select(QPoint cell, int times = 1);
     // Tells assistive technology that `cells` changed on the screen.
     void tellShown(const QRect& cells, bool byGesture);

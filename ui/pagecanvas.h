@@ -1,0 +1,33 @@
+// In a browser, the board's cells drawn straight onto a canvas of the page's own that lies over
+// the grid, beside what Qt draws. Qt 6.4 shows a window in a page by drawing the whole window
+// through WebGL on every frame; a 2D canvas takes only the cells that changed. The grid is never
+// covered by another of the program's windows, and the canvas lets every pointer event through
+// to Qt's.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+class QWidget;
+
+namespace pagecanvas {
+
+#ifdef __EMSCRIPTEN__
+// The format of a picture for the page: the bytes of its pixels as a canvas takes them.
+constexpr QImage::Format pictureFormat = QImage::Format_RGBX8888;
+
+// Lays the canvas over `area` of `widget` (widget coordinates) and copies onto it the part
+// `changed` of `picture`, the area at device pixels with its top-left at `origin`; whether the
+// page took it.
+bool show(const QWidget& widget, const QRect& area, const QImage& picture, QPoint origin,
+    const QRect& changed);
+#else
+constexpr QImage::Format pictureFormat = QImage::Format_RGB32;
+
+inline bool show(const QWidget&, const QRect&, const QImage&, QPoint, const QRect&)
+{
+    return false;
+}
+#endif
+
+} // namespace pagecanvas

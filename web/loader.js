@@ -1,0 +1,95 @@
+// Starts tolvar in its page: checks that the browser can run it, downloads the program with a
+// progress bar, and starts it on the page's canvas, whose screen is the program's window.
+// Where it cannot, a sentence says why in the window's place.
+"use strict";
+
+(() => {
+    const canvas = document.getElementById("screen");
+    const status = document.getElementById("status");
+    const message = document.getElementById("message");
+    const progress = document.getElementById("progress");
+
+    function say(sentence) {
+        message.textContent = sentence;
+        progress.hidden = true;
+        status.hidden = false;
+    }
+
+    // The program draws its window through WebGL 1. The context is made here, before Qt asks
+    // for one and is handed this one: it has no multisampling, which a window of pixel-aligned
+    // rectangles does not need, and it tells whether the browser has WebGL at all.
+    function makeWebGL() {
+        return canvas.getContext("webgl", {
+            alpha: false, antialias: false, depth: false, stencil: false,
+            preserveDrawingBuffer: false, powerPreference: "low-power",
+        });
+    }
+
+    // The program's module, compiled while it downloads; the bar shows how much has come.
+    async function download(url) {
+        const response = await fetch(url);
+        if (!response.ok)
+            throw new Error(`${url}: ${response.status} ${response.statusText}`);
+        // A compressed download's length is not the length of what it unpacks to.
+        const length = response.headers.get("Content-Encoding")
+            ? 0 : Number(response.headers.get("Content-Length"));
+        if (length > 0)
+            progress.max = length;
+        let received = 0;
+        const counted = response.body.pipeThrough(new TransformStream({
+            transform(chunk, next) {
+                received += chunk.byteLength;
+                if (length > 0)
+                    progress.value = received;
+                next.enqueue(chunk);
+            },
+        }));
+        // Served with any type: the browser compiles it as WebAssembly all the same.
+        return WebAssembly.compileStreaming(
+            new Response(counted, { headers: { "Content-Type": "application/wasm" } }));
+    }
+
+    function loadScript(url) {
+        return new Promise((resolve, reject) => {
+            const script = document.createElement("script");
+            script.src = url;
+            script.onload = resolve;
+            script.onerror = () => reject(new Error(`${url} could not be loaded`));
+            document.body.append(script);
+        });
+    }
+
+    async function start() {
+        if (typeof WebAssembly !== "object" || !WebAssembly.compileStreaming) {
+            say("tolvar cannot run in this browser: it does not run WebAssembly.");
+            return;
+        }
+        if (!makeWebGL()) {
+            say("tolvar cannot run in this browser: it draws through WebGL, which this browser "
+                + "has switched off or does not have.");
+            return;
+        }
+        message.textContent = "Loading tolvar\u2026";
+        progress.hidden = false;
+        try {
+            const [module] = await Promise.all([download("tolvar.wasm"), loadScript("tolvar.js")]);
+            await createQtAppInstance({
+                qtContainerElements: [canvas],
+                instantiateWasm(imports, instantiated) {
+                    WebAssembly.instantiate(module, imports).then(
+                        (instance) => instantiated(instance, module),
+                        (error) => say(`tolvar could not be started: ${error.message}.`));
+                    return {};
+                },
+                onAbort() {
+                    say("tolvar stopped on an error. Reload the page to start it again.");
+                },
+            });
+            status.hidden = true;
+        } catch (error) {
+            say(`tolvar could not be loaded (${error.message}). Reload the page to try again.`);
+        }
+    }
+
+    start();
+})();
