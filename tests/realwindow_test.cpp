@@ -1,6 +1,7 @@
 // The built program in a real window, used the way a person uses it: keys and clicks through
 // xdotool, the board read back from screenshots.
-#include "rings.h"
+#include "boards.h"
+#include "person.h"
 #include "scaledgrid.h"
 #include "session.h"
 #include "world/unittolvar.h"
@@ -19,6 +20,7 @@
 
 using namespace unittolvar;
 using namespace scaledgrid;
+using namespace boards;
 
 namespace {
 
@@ -51,7 +53,7 @@ struct Shown {
     QImage image;
 };
 
-class RealWindow : public ::testing::Test {
+class RealWindow : public ::testing::Test, protected Person {
 protected:
     static void SetUpTestSuite() { session = std::make_unique<Session>(sessionParts()); }
     static void TearDownTestSuite() { session.reset(); }
@@ -74,19 +76,31 @@ protected:
         program.reset();
     }
 
-    void key(const QString& keys) const { session->xdotool({ "key", "--delay", "0", keys }); }
+    void keys(const QStringList& keys) const override
+    {
+        session->xdotool(QStringList { "key", "--delay", "5" } + keys);
+    }
 
     // A cell's centre on the screen, or in the window's own image.
     QPoint cellCentre(int c, int r) const { return grid + QPoint(c * 10 + 4, r * 20 + 9); }
     QPoint cellInImage(int c, int r) const { return gridInWindow + QPoint(c * 10 + 4, r * 20 + 9); }
 
-    void clickCell(int c, int r) const
+    void clickCell(int c, int r, int times = 1) const override
     {
         const QPoint p = cellCentre(c, r);
+        session->xdotool({ "mousemove", QString::number(p.x()), QString::number(p.y()), "click",
+            "--repeat", QString::number(times), "--delay", "30", "1" });
+    }
+    void dragCell(int fromColumn, int fromRow, int toColumn, int toRow) const override
+    {
+        const QPoint from = cellCentre(fromColumn, fromRow);
+        const QPoint to = cellCentre(toColumn, toRow);
         session->xdotool(
-            { "mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1" });
+            { "mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1",
+                "mousemove", QString::number(to.x()), QString::number(to.y()), "mouseup", "1" });
     }
 
+    Raum shownBoard() const override { return shown().board; }
     Shown shown() const
     {
         Shown s;
@@ -108,42 +122,6 @@ protected:
         return s;
     }
 
-    // Polls the screen until `wanted` holds, for up to ten seconds; the last board seen.
-    Raum waitFor(const std::function<bool(const Raum&)>& wanted) const
-    {
-        Raum board;
-        within(10, [&] { return wanted(board = shown().board); });
-        return board;
-    }
-    // Polls the screen until it has shown one board for 300 ms, seven ticks of the step timer,
-    // for up to ten seconds: the board a stop leaves. The last board seen, if none held.
-    Raum stillBoard() const
-    {
-        Raum board = shown().board;
-        auto since = std::chrono::steady_clock::now();
-        within(10, [&] {
-            const Raum now = shown().board;
-            if (std::memcmp(&now, &board, sizeof now) != 0) {
-                board = now;
-                since = std::chrono::steady_clock::now();
-            }
-            return std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(300);
-        });
-        return board;
-    }
-    Raum waitForBoard(const Raum& expected) const
-    {
-        return waitFor([&](const Raum& b) { return std::memcmp(&b, &expected, sizeof b) == 0; });
-    }
-
-    // Stopped and cleared, with the screen showing the empty board.
-    void stoppedAndEmpty() const
-    {
-        key("alt+p");
-        key("alt+l");
-        waitForBoard(Raum {});
-    }
-
     static std::unique_ptr<Session> session;
     std::unique_ptr<Program> program;
     QPoint grid;
@@ -152,27 +130,6 @@ protected:
 };
 
 std::unique_ptr<Session> RealWindow::session;
-
-bool same(const Raum& a, const Raum& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-int count(const Raum& r, S v)
-{
-    int n = 0;
-    for (S c : r.zellen)
-        n += c == v;
-    return n;
-}
-
-Raum generation(Raum board, int n)
-{
-    const Rings rings;
-    for (int i = 0; i < n; ++i) {
-        Raum next;
-        Spiel(board, next);
-        board = next;
-    }
-    return board;
-}
 
 } // namespace
 
@@ -202,9 +159,7 @@ TEST_F(RealWindow, Screenshot)
     const char* path = std::getenv("TOLVAR_SCREENSHOT");
     if (path == nullptr)
         GTEST_SKIP() << "TOLVAR_SCREENSHOT names no file";
-    key("alt+p");
-    key("alt+z");
-    waitFor([](const Raum& b) { return count(b, gruen) > 400; });
+    stoppedAndRandom();
     const QImage shot = session->screenshot().copy(program->frame());
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.save(QString::fromLocal8Bit(path))) << path;
@@ -212,110 +167,29 @@ TEST_F(RealWindow, Screenshot)
 
 TEST_F(RealWindow, ClicksCycleACellThroughGreenAndRed)
 {
-    stoppedAndEmpty();
-    Raum expected {};
-    for (S state : { gruen, rot, leer }) {
-        clickCell(30, 7);
-        expected[31][8] = state;
-        EXPECT_TRUE(same(waitForBoard(expected), expected))
-            << "after a click, expected " << int(state);
-    }
+    behaviours::clicksCycleACellThroughGreenAndRed(*this);
 }
 
 TEST_F(RealWindow, AStepShowsTheGenerationBeforeIt)
 {
-    stoppedAndEmpty();
-    clickCell(9, 4);
-    clickCell(10, 4);
-    Raum start {};
-    start[10][5] = gruen;
-    start[11][5] = gruen;
-    ASSERT_TRUE(same(waitForBoard(start), start));
-
-    key("alt+n");
-    sleepMs(150); // long enough for the step to show, were it to show at once
-    EXPECT_TRUE(same(shown().board, start)) << "the first step already showed its result";
-
-    key("alt+n");
-    const Raum first = generation(start, 1);
-    EXPECT_EQ(count(first, gruen), 4);
-    EXPECT_TRUE(same(waitForBoard(first), first));
+    behaviours::aStepShowsTheGenerationBeforeIt(*this);
 }
 
-TEST_F(RealWindow, StopAfterARandomFillReturnsToTheLastStep)
+TEST_F(RealWindow, StopAfterARandomFillReturnsToTheLastStepAndLeerClears)
 {
-    stoppedAndEmpty();
-    clickCell(40, 10);
-    clickCell(41, 10);
-    key("alt+n");
-    key("alt+z");
-    const Raum random = waitFor([](const Raum& b) { return count(b, gruen) > 400; });
-    EXPECT_GT(count(random, leer), 400);
-    EXPECT_GT(count(random, gruen), 400);
-    EXPECT_GT(count(random, rot), 400);
-    EXPECT_EQ(count(random, leer) + count(random, gruen) + count(random, rot), 1920);
-
-    key("alt+p");
-    Raum start {};
-    start[41][11] = gruen;
-    start[42][11] = gruen;
-    const Raum last = generation(start, 1);
-    EXPECT_TRUE(same(waitForBoard(last), last));
-
-    key("alt+z");
-    waitFor([](const Raum& b) { return count(b, gruen) > 400; });
-    key("alt+l");
-    EXPECT_TRUE(same(waitForBoard(Raum {}), Raum {}));
+    behaviours::stopAfterARandomFillReturnsToTheLastStepAndLeerClears(*this);
 }
 
-TEST_F(RealWindow, StartAnimatesAndStopHolds)
-{
-    stoppedAndEmpty();
-    key("alt+z");
-    const Raum random = waitFor([](const Raum& b) { return count(b, gruen) > 400; });
-    key("alt+s");
-    const Raum moving = waitFor([&](const Raum& b) { return !same(b, random); });
-    EXPECT_FALSE(same(moving, random)) << "the board did not move after Start";
-
-    key("alt+p");
-    const Raum held = stillBoard();
-    sleepMs(200); // holding still
-    EXPECT_TRUE(same(shown().board, held)) << "the board moved after Stop";
-}
+TEST_F(RealWindow, StartAnimatesAndStopHolds) { behaviours::startAnimatesAndStopHolds(*this); }
 
 TEST_F(RealWindow, QuickAcceleratorPressesEachStepOnce)
 {
-    stoppedAndEmpty();
-    key("alt+z");
-    const Raum start = waitFor([](const Raum& b) { return count(b, gruen) > 400; });
-    ASSERT_EQ(count(start, leer) + count(start, gruen) + count(start, rot), 1920);
-
-    const int presses = 8;
-    QStringList keys { "key", "--delay", "5" };
-    for (int i = 0; i < presses; ++i)
-        keys << "alt+n";
-    session->xdotool(keys);
-    // The screen lags one generation behind the board.
-    const Raum lagging = generation(start, presses - 1);
-    EXPECT_TRUE(same(waitForBoard(lagging), lagging));
-
-    key("alt+p");
-    const Raum latest = generation(start, presses);
-    EXPECT_TRUE(same(waitForBoard(latest), latest));
+    behaviours::quickAcceleratorPressesEachStepOnce(*this);
 }
 
 TEST_F(RealWindow, DragAdvancesEveryCellItPasses)
 {
-    stoppedAndEmpty();
-    const QPoint from = cellCentre(20, 10);
-    const QPoint to = cellCentre(25, 10);
-    session->xdotool(
-        { "mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1",
-            "mousemove", QString::number(to.x()), QString::number(to.y()), "mouseup", "1" });
-    Raum expected {};
-    expected[21][11] = gruen; // the press
-    expected[26][11] = rot; // the move onto it, and the release away from the pressed cell
-    EXPECT_TRUE(same(waitForBoard(expected), expected));
+    behaviours::dragAdvancesEveryCellItPasses(*this);
 }
 
 // The screen goes on showing the board exactly after the window was covered by another and
@@ -323,10 +197,8 @@ TEST_F(RealWindow, DragAdvancesEveryCellItPasses)
 // what changed, so a wrong idea of what the screen shows would leave stale cells behind.
 TEST_F(RealWindow, CoveredMinimisedAndRestoredItStillShowsTheBoard)
 {
-    stoppedAndEmpty();
-    key("alt+z");
-    const Raum random = waitFor([](const Raum& b) { return count(b, gruen) > 400; });
-    ASSERT_EQ(count(random, leer) + count(random, gruen) + count(random, rot), 1920);
+    const Raum random = stoppedAndRandom();
+    ASSERT_TRUE(valid(random));
     const QString id = QString::number(program->windowId());
     const QRect client = program->clientArea();
 
@@ -348,16 +220,16 @@ TEST_F(RealWindow, CoveredMinimisedAndRestoredItStillShowsTheBoard)
     EXPECT_TRUE(same(waitForBoard(random), random)) << "after the window was restored";
 
     // Animating under a cover, then uncovered and stopped.
-    key("alt+s");
+    keys({ "alt+s" });
     const pid_t covering = cover();
     sleepMs(300); // animating under the cover
     stop(covering);
     session->xdotool({ "windowactivate", "--sync", id });
-    key("alt+p");
+    keys({ "alt+p" });
     const Raum held = stillBoard();
-    ASSERT_EQ(count(held, leer) + count(held, gruen) + count(held, rot), 1920);
-    key("alt+n"); // shows the board as it is, and steps it
-    key("alt+p"); // shows the step
+    ASSERT_TRUE(valid(held));
+    keys({ "alt+n" }); // shows the board as it is, and steps it
+    keys({ "alt+p" }); // shows the step
     const Raum next = generation(held, 1);
     EXPECT_TRUE(same(waitForBoard(next), next)) << "the screen did not show the board it held";
 }
@@ -366,8 +238,8 @@ TEST_F(RealWindow, CoveredMinimisedAndRestoredItStillShowsTheBoard)
 // right after start-up, in the middle of a drag.
 TEST_F(RealWindow, ClosingWhileRunningEndsWithExitCodeZero)
 {
-    key("alt+s");
-    key("alt+z");
+    keys({ "alt+s" });
+    keys({ "alt+z" });
     waitFor([](const Raum& b) { return count(b, gruen) > 100; });
     exited = true;
     EXPECT_EQ(program->close(), 0) << program->errors().toStdString();
@@ -405,7 +277,7 @@ TEST_F(RealWindow, RandomInputLeavesAValidBoard)
         const QPoint p = client.topLeft() + QPoint(pick(client.width()), pick(client.height()));
         return QStringList { "mousemove", QString::number(p.x()), QString::number(p.y()) };
     };
-    const QStringList keys { "Left", "Right", "Up", "Down", "Home", "End", "Prior", "Next",
+    const QStringList keyNames { "Left", "Right", "Up", "Down", "Home", "End", "Prior", "Next",
         "ctrl+Home", "ctrl+End", "shift+Down", "alt+Up", "Tab", "shift+Tab", "Return", "space",
         "Escape", "a", "q", "alt+n", "alt+s", "alt+p", "alt+l", "alt+z", "alt+N", "alt+Z" };
 
@@ -434,7 +306,7 @@ TEST_F(RealWindow, RandomInputLeavesAValidBoard)
             case 4:
                 actions << "key"
                         << "--delay"
-                        << "5" << keys[pick(int(keys.size()))];
+                        << "5" << keyNames[pick(int(keyNames.size()))];
                 break;
             default:
                 actions << "sleep"
@@ -446,10 +318,9 @@ TEST_F(RealWindow, RandomInputLeavesAValidBoard)
         session->xdotool({ "windowactivate", "--sync", QString::number(program->windowId()) });
     }
 
-    key("alt+p"); // stop, and show the board as it is
+    keys({ "alt+p" }); // stop, and show the board as it is
     const Raum board = stillBoard();
-    EXPECT_EQ(count(board, leer) + count(board, gruen) + count(board, rot), 1920)
-        << "cells in a colour that is none of the three, seed " << seed;
+    EXPECT_TRUE(valid(board)) << "cells in a colour that is none of the three, seed " << seed;
 }
 
 TEST(RealWindowPlacement, MovesTheLeastToStayOnASmallScreen)

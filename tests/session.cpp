@@ -185,6 +185,30 @@ pid_t spawn(const QStringList& argv, const QStringList& environment, int stdoutF
     return pid;
 }
 
+QByteArray readToEnd(int fd)
+{
+    QByteArray data;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            data.append(buffer, n);
+        else if (n == 0 || errno != EINTR)
+            return data;
+    }
+}
+
+long long processStat(pid_t pid, int field)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (field < 3 || !file.open(QIODevice::ReadOnly))
+        return 0;
+    // The name (field 2) is in parentheses and may hold spaces; the fields after it do not.
+    const QByteArray line = file.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.value(field - 3).toLongLong();
+}
+
 void stop(pid_t pid)
 {
     if (pid <= 0)
@@ -570,15 +594,7 @@ QString Session::run(const QStringList& command, bool* ok) const
         return {};
     const pid_t pid = spawn(command, environment(), fds[1]);
     ::close(fds[1]);
-    QByteArray out;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n > 0)
-            out.append(buffer, n);
-        else if (n == 0 || errno != EINTR)
-            break;
-    }
+    const QByteArray out = readToEnd(fds[0]);
     ::close(fds[0]);
     int status = -1;
     if (pid > 0)
@@ -606,11 +622,7 @@ QImage Session::screenshot(unsigned long window) const
         return {};
     const pid_t pid = spawn(QStringList { "xwd", "-silent" } + which, environment(), fds[1]);
     ::close(fds[1]);
-    QByteArray dump;
-    char buffer[1 << 16];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-        dump.append(buffer, n);
+    const QByteArray dump = readToEnd(fds[0]);
     ::close(fds[0]);
     if (pid > 0)
         waitpid(pid, nullptr, 0);

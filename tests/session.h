@@ -12,6 +12,7 @@
 // runs in a session that lacks a part.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -117,6 +118,11 @@ pid_t spawn(
     const QStringList& argv, const QStringList& environment, int stdoutFd = -1, int stderrFd = -1);
 // Kills a child and reaps it.
 void stop(pid_t pid);
+// Everything `fd` gives until its end (or an error).
+QByteArray readToEnd(int fd);
+// A number of /proc/PID/stat, by its field's number in proc(5) (counted from 1); 0 where there
+// is none.
+long long processStat(pid_t pid, int field);
 void sleepMs(int ms);
 // Polls `done` every 20 ms until it holds or `seconds` have passed; whether it held.
 bool within(double seconds, const std::function<bool()>& done);

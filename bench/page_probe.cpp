@@ -1,0 +1,187 @@
+// Measures the page in a headless Chromium as a person meets it: the bytes it downloads, the time
+// from asking for the page to its first painted window, the CPU that all of the browser's
+// processes take while the board animates empty, animates a random board and stands stopped, the
+// frames it draws meanwhile, and the browser's memory.
+//   page_probe FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]: SECONDS a state (10)
+#include "browser.h"
+#include "session.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Counts the frames the page draws: Qt's compositor draws each window with one drawArrays, the
+// grid's own canvas takes each change with one putImageData.
+const char* const frameCounter = R"(
+    window.tolvarFrames = 0;
+    const count = (prototype, name) => {
+        const draw = prototype[name];
+        prototype[name] = function (...args) {
+            if (window.tolvarFrames++ === 0)
+                window.tolvarFirstFrame = performance.now();
+            return draw.apply(this, args);
+        };
+    };
+    count(WebGLRenderingContext.prototype, "drawArrays");
+    count(CanvasRenderingContext2D.prototype, "putImageData");)";
+
+long long cpuTicks(pid_t pid)
+{
+    return processStat(pid, 14) + processStat(pid, 15);
+} // user, system
+
+// What a process of the browser does: its --type (renderer, gpu-process, ...), or "browser".
+std::string processType(pid_t pid)
+{
+    // (Chromium's processes rewrite their command line, its arguments not always apart.)
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string line;
+    std::getline(cmdline, line);
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    const std::size_t type = line.find(" --type=");
+    if (type == std::string::npos)
+        return "browser";
+    return line.substr(type + 8, line.find(' ', type + 8) - type - 8);
+}
+
+// The memory of all the processes in kB: resident (RSS, counting shared pages in each) and
+// proportional (PSS, each shared page split among its sharers).
+std::pair<long, long> memoryKb(const std::vector<pid_t>& pids)
+{
+    long rss = 0;
+    long pss = 0;
+    for (pid_t p : pids) {
+        std::ifstream rollup("/proc/" + std::to_string(p) + "/smaps_rollup");
+        std::string key;
+        long value = 0;
+        std::string unit;
+        std::string skip;
+        std::getline(rollup, skip);
+        while (rollup >> key >> value >> unit) {
+            if (key == "Rss:")
+                rss += value;
+            else if (key == "Pss:")
+                pss += value;
+        }
+    }
+    return { rss, pss };
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: page_probe FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
+    QStringList arguments;
+    for (int i = 3; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    // What a browser downloads, and what it is compressed for the way (zlib at level 9, as
+    // gzip -9 gives it but for 12 bytes of its frame).
+    qint64 raw = 0;
+    qint64 packed = 0;
+    for (QDirIterator it(folder, QDir::Files); it.hasNext();) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray data = file.readAll();
+        const qint64 compressed = qCompress(data, 9).size() - 4;
+        raw += data.size();
+        packed += compressed;
+        std::printf("%s: %lld bytes, %lld compressed\n", qPrintable(QFileInfo(file).fileName()),
+            static_cast<long long>(data.size()), static_cast<long long>(compressed));
+    }
+    std::printf("the page without its licences: %lld bytes, %lld compressed\n",
+        static_cast<long long>(raw), static_cast<long long>(packed));
+
+    Browser browser(folder, arguments);
+    if (!browser.ok()) {
+        std::fprintf(stderr, "page_probe: %s\n", qPrintable(browser.failure()));
+        return 1;
+    }
+    browser.beforeEachLoad(QString::fromLatin1(frameCounter));
+
+    // From asking for the page to the program's first frame: the first time, with nothing in
+    // the browser's cache, then four times more with the page cached.
+    std::vector<double> firstFrames;
+    for (int load = 0; load < 5; ++load) {
+        browser.open();
+        double at = 0;
+        within(30, [&] {
+            at = browser.script("return window.tolvarFirstFrame || 0").toDouble();
+            return at > 0;
+        });
+        firstFrames.push_back(at);
+    }
+    std::sort(firstFrames.begin() + 1, firstFrames.end());
+    std::printf("first painted window: %.0f ms after the page was first asked for; cached, "
+                "%.0f-%.0f ms\n",
+        firstFrames[0], firstFrames[1], firstFrames.back());
+
+    const std::vector<pid_t> pids = browser.processes();
+    const double hz = double(sysconf(_SC_CLK_TCK));
+    const auto measure = [&](const char* state) {
+        sleepMs(1000); // settled
+        const int frames0 = browser.script("return window.tolvarFrames").toInt();
+        std::vector<long long> ticks(pids.size());
+        std::transform(pids.begin(), pids.end(), ticks.begin(), cpuTicks);
+        sleepMs(seconds * 1000);
+        const int frames = browser.script("return window.tolvarFrames").toInt() - frames0;
+        // The whole, and by kind of process where it takes a tenth of a point or more.
+        std::vector<std::pair<std::string, long long>> kinds;
+        long long all = 0;
+        for (std::size_t i = 0; i < pids.size(); ++i) {
+            const long long t = cpuTicks(pids[i]) - ticks[i];
+            const std::string type = processType(pids[i]);
+            const auto kind = std::find_if(
+                kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == type; });
+            if (kind == kinds.end())
+                kinds.emplace_back(type, t);
+            else
+                kind->second += t;
+            all += t;
+        }
+        const auto percent = [&](long long t) { return double(t) / hz / seconds * 100; };
+        std::string parts;
+        for (const auto& [type, t] : kinds) {
+            if (percent(t) >= 0.1)
+                parts += (parts.empty() ? "" : ", ") + type + " "
+                    + QString::number(percent(t), 'f', 1).toStdString();
+        }
+        std::printf("CPU, all %zu processes of the browser, %s: %.1f%% of one core (%s), %.1f "
+                    "frames a second\n",
+            pids.size(), state, percent(all), parts.c_str(), double(frames) / seconds);
+        return frames;
+    };
+    sleepMs(2000); // the start cell gone: the empty board animates
+    measure("animating an empty board");
+    // A random board keeps most of its cells changing; now and then one soon dies down, and
+    // another is drawn.
+    for (int fill = 0; fill < 3; ++fill) {
+        browser.keys({ QStringLiteral("Alt+z") });
+        if (measure("animating a random board") > seconds * 20)
+            break;
+        std::printf("(that board died down)\n");
+    }
+    browser.keys({ QStringLiteral("Alt+p") });
+    measure("stopped");
+    const auto [rss, pss] = memoryKb(pids);
+    std::printf("memory of the browser's processes: %.0f MB resident, %.0f MB proportional\n",
+        double(rss) / 1024, double(pss) / 1024);
+    return 0;
+}

@@ -1,0 +1,71 @@
+// A page in a real browser, as a person meets it: a folder served over HTTP from 127.0.0.1
+// (Python's http.server), opened in a headless Chromium that ChromeDriver drives through its
+// WebDriver interface. Input goes in as a person gives it (pointer and key actions at page
+// coordinates); the page comes back as screenshots, and what the browser's console said.
+//
+// The browser is Debian's chromium (TOLVAR_CHROMIUM names another), with a profile of its own
+// that is gone afterwards, and nothing of it reaches out to the network.
+#pragma once
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/types.h>
+#include <vector>
+
+class Browser {
+public:
+    // Serves `folder` to a browser with no page open yet; `arguments` go to Chromium beside the
+    // usual ones.
+    explicit Browser(const QString& folder, const QStringList& arguments = {});
+    ~Browser();
+    Browser(const Browser&) = delete;
+    Browser& operator=(const Browser&) = delete;
+
+    bool ok() const { return failed.isEmpty(); }
+    // What could not be started, or the last request the browser refused, and why.
+    QString failure() const { return failed; }
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(serverPort); }
+    // Opens the folder's index.html (again); whether the browser answered.
+    bool open();
+    // Runs `script` in every page opened from now on, before the page's own scripts.
+    void beforeEachLoad(const QString& script);
+    // Runs `script` in the page (a function body; `arguments` holds `args`); what it returned.
+    QJsonValue script(const QString& script, const QJsonArray& args = {});
+    // The page's viewport as it is on the screen now; a null image when it could not be taken.
+    QImage screenshot();
+
+    // Input as a person gives it, at viewport coordinates; each waits until the browser has
+    // dispatched it.
+    void click(QPoint at, int times = 1);
+    void drag(QPoint from, QPoint to);
+    // Presses each key in turn; "Alt+n" holds Alt over n, and keys name WebDriver's special keys
+    // by their DOM names ("ArrowRight", "Home", "PageDown", "Tab", ...).
+    void keys(const QStringList& keys);
+    // Any actions of WebDriver's "perform actions", as its "actions" array.
+    void perform(const QJsonArray& actions);
+
+    // What the browser's console took in since the last call: messages, errors and failed loads
+    // (but for the browser's own notes on its GL in software).
+    QStringList console();
+
+    // The browser's own processes (every process that ChromeDriver started and theirs).
+    std::vector<pid_t> processes() const;
+
+private:
+    QJsonValue command(const char* method, const QString& path, const QJsonObject& body = {});
+
+    QTemporaryDir profile;
+    QString failed;
+    pid_t server = -1;
+    pid_t driver = -1;
+    int serverPort = 0;
+    int driverPort = 0;
+    QString session;
+};

@@ -1,0 +1,254 @@
+// The page in a real browser, used the way a person uses it: clicks, drags and keys through
+// WebDriver at the page's coordinates, the board read back from screenshots of the page. The
+// page is TOLVAR_WEB_PAGE, the folder that ./dev web makes.
+#include "boards.h"
+#include "browser.h"
+#include "person.h"
+#include "scaledgrid.h"
+#include "session.h"
+#include "world/unittolvar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace unittolvar;
+using namespace boards;
+
+namespace {
+
+QString pageFolder() { return qEnvironmentVariable("TOLVAR_WEB_PAGE"); }
+
+class Page : public ::testing::Test, protected Person {
+protected:
+    static void SetUpTestSuite() { browser = std::make_unique<Browser>(pageFolder()); }
+    static void TearDownTestSuite() { browser.reset(); }
+
+    // Each test starts the program anew, in a page opened again.
+    void SetUp() override
+    {
+        ASSERT_TRUE(browser->ok()) << browser->failure().toStdString();
+        ASSERT_TRUE(browser->open()) << browser->failure().toStdString();
+        const bool running = within(30, [&] {
+            return browser->script("return document.getElementById('status').hidden").toBool();
+        });
+        ASSERT_TRUE(running)
+            << "the program did not start: "
+            << browser->script("return document.body.innerText").toString().toStdString();
+        const QJsonArray canvas = browser
+                                      ->script("const r = document.getElementById('screen')"
+                                               ".getBoundingClientRect();"
+                                               "return [r.left, r.top, r.width, r.height,"
+                                               " devicePixelRatio];")
+                                      .toArray();
+        ASSERT_EQ(canvas.size(), 5);
+        scale = canvas[4].toDouble();
+        window = QRect(int(canvas[0].toDouble() * scale), int(canvas[1].toDouble() * scale),
+            int(canvas[2].toDouble()), int(canvas[3].toDouble()));
+        grid = { window.topLeft(), scale };
+        // The window's first frame, whatever the board shows by then.
+        ASSERT_TRUE(within(10, [&] { return valid(shownBoard()); })) << "no board on the screen";
+    }
+    // The page said nothing in its console, however the test went.
+    void TearDown() override
+    {
+        const QStringList said = browser->console();
+        EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
+    }
+
+    // A cell's centre in page coordinates.
+    QPoint cellCentre(int c, int r) const
+    {
+        return window.topLeft() / scale
+            + QPoint(scaledgrid::frameWidth + c * 10 + 4, scaledgrid::frameWidth + r * 20 + 9);
+    }
+    void clickCell(int c, int r, int times = 1) const override
+    {
+        browser->click(cellCentre(c, r), times);
+    }
+    void dragCell(int fromColumn, int fromRow, int toColumn, int toRow) const override
+    {
+        browser->drag(cellCentre(fromColumn, fromRow), cellCentre(toColumn, toRow));
+    }
+    // X's names of keys in the browser's: "alt+n" is "alt+n", "Prior" "PageUp".
+    void keys(const QStringList& keys) const override
+    {
+        static const std::pair<const char*, const char*> names[] = { { "alt", "Alt" },
+            { "ctrl", "Control" }, { "shift", "Shift" }, { "Left", "ArrowLeft" },
+            { "Right", "ArrowRight" }, { "Up", "ArrowUp" }, { "Down", "ArrowDown" },
+            { "Prior", "PageUp" }, { "Next", "PageDown" }, { "Return", "Enter" } };
+        QStringList inBrowser;
+        for (const QString& key : keys) {
+            QStringList parts = key.split('+');
+            for (QString& part : parts) {
+                for (const auto& [x, dom] : names) {
+                    if (part == QLatin1String(x))
+                        part = QLatin1String(dom);
+                }
+            }
+            inBrowser << parts.join('+');
+        }
+        browser->keys(inBrowser);
+    }
+
+    Raum shownBoard() const override
+    {
+        const QImage image = browser->screenshot();
+        if (image.isNull()) {
+            Raum none;
+            std::memset(&none, 0xff, sizeof none);
+            return none;
+        }
+        return grid.board(image);
+    }
+    static std::unique_ptr<Browser> browser;
+    QRect window; // the program's window: its canvas, in the screenshot's pixels
+    double scale = 1;
+    scaledgrid::Grid grid;
+};
+
+std::unique_ptr<Browser> Page::browser;
+
+} // namespace
+
+TEST_F(Page, ShowsTheWindowAtItsSizeWithTheBoardAnimatedToEmpty)
+{
+    EXPECT_EQ(browser->script("return document.title").toString(), QStringLiteral("tolvar"));
+    EXPECT_EQ(window.size(), QSize(1236, 621));
+    EXPECT_EQ(browser->script("return document.getElementById('screen').width").toInt(),
+        grid.device(1236));
+
+    // The lone green start cell is gone after two ticks.
+    const Raum board = waitForBoard(Raum {});
+    EXPECT_TRUE(same(board, Raum {}));
+    const QImage image = browser->screenshot();
+    EXPECT_EQ(grid.faults(image), QString());
+}
+
+TEST_F(Page, ClicksCycleACellThroughGreenAndRed)
+{
+    behaviours::clicksCycleACellThroughGreenAndRed(*this);
+}
+
+TEST_F(Page, AStepShowsTheGenerationBeforeIt)
+{
+    behaviours::aStepShowsTheGenerationBeforeIt(*this);
+}
+
+TEST_F(Page, StopAfterARandomFillReturnsToTheLastStepAndLeerClears)
+{
+    behaviours::stopAfterARandomFillReturnsToTheLastStepAndLeerClears(*this);
+}
+
+TEST_F(Page, QuickAcceleratorPressesEachStepOnce)
+{
+    behaviours::quickAcceleratorPressesEachStepOnce(*this);
+}
+
+TEST_F(Page, StartAnimatesAndStopHolds) { behaviours::startAnimatesAndStopHolds(*this); }
+
+// Started, the board moves on by a generation every 40 ms.
+TEST_F(Page, StartStepsEvery40Ms)
+{
+    // A board whose first 200 generations all differ, so that the one the screen shows after a
+    // while tells how many steps were taken.
+    std::vector<Raum> generations;
+    const auto distinct = [&] {
+        std::set<std::string> seen;
+        for (const Raum& g : generations)
+            seen.emplace(reinterpret_cast<const char*>(g.zellen), sizeof g.zellen);
+        return seen.size() == generations.size();
+    };
+    for (int fill = 0; fill < 5 && (generations.empty() || !distinct()); ++fill) {
+        generations = { stoppedAndRandom() };
+        while (generations.size() <= 200)
+            generations.push_back(generation(generations.back(), 1));
+    }
+    ASSERT_TRUE(distinct()) << "five random boards repeated themselves within 200 generations";
+
+    const auto started = std::chrono::steady_clock::now();
+    keys({ "alt+s" });
+    sleepMs(2000);
+    keys({ "alt+p" });
+    const double seconds
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const Raum held = stillBoard();
+    const auto step = std::find_if(
+        generations.begin(), generations.end(), [&](const Raum& g) { return same(g, held); });
+    ASSERT_NE(step, generations.end()) << "the held board is none of the first 200 generations";
+    // 2 s at 40 ms: 50 steps; fewer where the browser fell behind, never more.
+    const auto steps = step - generations.begin();
+    const double interval = seconds * 1000 / double(steps);
+    EXPECT_GE(interval, 38) << steps << " steps in " << seconds << " s";
+    EXPECT_LE(interval, 60) << steps << " steps in " << seconds << " s";
+}
+
+TEST_F(Page, DragAdvancesEveryCellItPasses) { behaviours::dragAdvancesEveryCellItPasses(*this); }
+
+// The navigation keys reach the board: each moves the current cell and changes it twice (empty
+// to red, green to empty).
+TEST_F(Page, NavigationKeysMoveAndChangeTheCurrentCell)
+{
+    stoppedAndEmpty();
+    clickCell(40, 10); // green, and the board takes the focus
+    Raum expected {};
+    expected[41][11] = gruen;
+    ASSERT_TRUE(same(waitForBoard(expected), expected));
+
+    struct Case {
+        const char* key;
+        int column;
+        int row;
+    };
+    for (const Case& k : { Case { "Right", 41, 10 }, Case { "Down", 41, 11 },
+             Case { "Left", 40, 11 }, Case { "Up", 40, 10 }, Case { "Home", 0, 10 },
+             Case { "End", 79, 10 }, Case { "Prior", 79, 0 }, Case { "Next", 79, 23 } }) {
+        keys({ QString::fromLatin1(k.key) });
+        S& cell = expected[k.column + 1][k.row + 1];
+        cell = cell == leer ? rot : cell == gruen ? leer : gruen;
+        EXPECT_TRUE(same(waitForBoard(expected), expected)) << k.key;
+    }
+}
+
+// Where the browser has no WebGL, the page says so in the window's place.
+TEST(PageWithoutWebGL, SaysSo)
+{
+    Browser browser(pageFolder(), { QStringLiteral("--disable-webgl") });
+    ASSERT_TRUE(browser.ok() && browser.open()) << browser.failure().toStdString();
+    QString said;
+    within(20, [&] {
+        said = browser
+                   .script("return document.getElementById('status').hidden ? ''"
+                           " : document.getElementById('message').textContent")
+                   .toString();
+        return said.contains(QStringLiteral("WebGL"));
+    });
+    EXPECT_TRUE(said.startsWith(QStringLiteral("tolvar cannot run in this browser")))
+        << said.toStdString();
+    EXPECT_EQ(browser.console(), QStringList());
+}
+
+// Where the program cannot be loaded, the page says so and why.
+TEST(PageWithoutItsProgram, SaysSo)
+{
+    QTemporaryDir folder;
+    for (const char* file : { "index.html", "loader.js", "tolvar.js" })
+        QFile::copy(pageFolder() + '/' + file, folder.path() + '/' + file);
+    Browser browser(folder.path());
+    ASSERT_TRUE(browser.ok() && browser.open()) << browser.failure().toStdString();
+    QString said;
+    within(20, [&] {
+        said = browser.script("return document.getElementById('message').textContent").toString();
+        return said.contains(QStringLiteral("could not be loaded"));
+    });
+    EXPECT_TRUE(said.contains(QStringLiteral("tolvar.wasm: 404"))) << said.toStdString();
+}
