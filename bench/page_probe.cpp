@@ -1,7 +1,7 @@
 // Measures the page in a headless Chromium as a person meets it: the bytes it downloads, the time
 // from asking for the page to its first painted window, the CPU that all of the browser's
-// processes take while the board animates empty, animates a random board and stands stopped, the
-// frames it draws meanwhile, and the browser's memory.
+// processes take while the board animates empty, animates a random board, stands stopped and is
+// drawn on by a drag, the frames it draws meanwhile, and the browser's memory.
 //   page_probe FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]: SECONDS a state (10)
 #include "browser.h"
 #include "session.h"
@@ -9,31 +9,36 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// Counts the frames the page draws: Qt's compositor draws each window with one drawArrays, the
-// grid's own canvas takes each change with one putImageData.
+// Counts what the page draws: Qt's frames (its compositor draws each window with one
+// drawArrays) and the grid's puts onto its own canvas.
 const char* const frameCounter = R"(
-    window.tolvarFrames = 0;
-    const count = (prototype, name) => {
+    window.tolvarFrames = { qt: 0, grid: 0 };
+    const count = (prototype, name, kind) => {
         const draw = prototype[name];
         prototype[name] = function (...args) {
-            if (window.tolvarFrames++ === 0)
+            if (window.tolvarFrames.qt + window.tolvarFrames.grid === 0)
                 window.tolvarFirstFrame = performance.now();
+            ++window.tolvarFrames[kind];
             return draw.apply(this, args);
         };
     };
-    count(WebGLRenderingContext.prototype, "drawArrays");
-    count(CanvasRenderingContext2D.prototype, "putImageData");)";
+    count(WebGLRenderingContext.prototype, "drawArrays", "qt");
+    count(CanvasRenderingContext2D.prototype, "putImageData", "grid");)";
 
 long long cpuTicks(pid_t pid)
 {
@@ -135,13 +140,22 @@ int main(int argc, char* argv[])
 
     const std::vector<pid_t> pids = browser.processes();
     const double hz = double(sysconf(_SC_CLK_TCK));
-    const auto measure = [&](const char* state) {
+    // The share of one core while `during` runs (by default SECONDS of nothing).
+    const auto idle = [&] { sleepMs(seconds * 1000); };
+    const auto measure = [&](const char* state, const std::function<void()>& during) {
         sleepMs(1000); // settled
-        const int frames0 = browser.script("return window.tolvarFrames").toInt();
+        const QJsonArray frames0
+            = browser.script("return [window.tolvarFrames.qt, window.tolvarFrames.grid]").toArray();
         std::vector<long long> ticks(pids.size());
         std::transform(pids.begin(), pids.end(), ticks.begin(), cpuTicks);
-        sleepMs(seconds * 1000);
-        const int frames = browser.script("return window.tolvarFrames").toInt() - frames0;
+        const auto start = std::chrono::steady_clock::now();
+        during();
+        const double elapsed
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const QJsonArray frames1
+            = browser.script("return [window.tolvarFrames.qt, window.tolvarFrames.grid]").toArray();
+        const int qtFrames = frames1[0].toInt() - frames0[0].toInt();
+        const int gridPuts = frames1[1].toInt() - frames0[1].toInt();
         // The whole, and by kind of process where it takes a tenth of a point or more.
         std::vector<std::pair<std::string, long long>> kinds;
         long long all = 0;
@@ -156,30 +170,53 @@ int main(int argc, char* argv[])
                 kind->second += t;
             all += t;
         }
-        const auto percent = [&](long long t) { return double(t) / hz / seconds * 100; };
+        const auto percent = [&](long long t) { return double(t) / hz / elapsed * 100; };
         std::string parts;
         for (const auto& [type, t] : kinds) {
             if (percent(t) >= 0.1)
                 parts += (parts.empty() ? "" : ", ") + type + " "
                     + QString::number(percent(t), 'f', 1).toStdString();
         }
-        std::printf("CPU, all %zu processes of the browser, %s: %.1f%% of one core (%s), %.1f "
-                    "frames a second\n",
-            pids.size(), state, percent(all), parts.c_str(), double(frames) / seconds);
-        return frames;
+        std::printf("CPU, all %zu processes of the browser, %s: %.1f%% of one core (%s); a second, "
+                    "%.1f frames of Qt's, %.1f of the grid's canvas\n",
+            pids.size(), state, percent(all), parts.c_str(), double(qtFrames) / elapsed,
+            double(gridPuts) / elapsed);
+        return qtFrames + gridPuts;
     };
     sleepMs(2000); // the start cell gone: the empty board animates
-    measure("animating an empty board");
+    measure("animating an empty board", idle);
     // A random board keeps most of its cells changing; now and then one soon dies down, and
     // another is drawn.
     for (int fill = 0; fill < 3; ++fill) {
         browser.keys({ QStringLiteral("Alt+z") });
-        if (measure("animating a random board") > seconds * 20)
+        if (measure("animating a random board", idle) > seconds * 20)
             break;
         std::printf("(that board died down)\n");
     }
     browser.keys({ QStringLiteral("Alt+p") });
-    measure("stopped");
+    measure("stopped", idle);
+
+    // A person drawing on the board: the left button held, the pointer going to and fro along
+    // a row, a cell every 16 ms (a mouse reports its moves about as often).
+    const QJsonArray canvas
+        = browser
+              .script("const r = document.getElementById('screen').getBoundingClientRect();"
+                      "return [r.left, r.top];")
+              .toArray();
+    const QPoint grid(canvas[0].toInt() + 2, canvas[1].toInt() + 2); // inside its frame
+    const auto at = [&](int column) {
+        return QJsonObject { { "type", "pointerMove" }, { "x", grid.x() + column * 10 + 4 },
+            { "y", grid.y() + 12 * 20 + 9 }, { "origin", "viewport" }, { "duration", 16 } };
+    };
+    QJsonArray drawing { at(10), QJsonObject { { "type", "pointerDown" }, { "button", 0 } } };
+    for (int move = 0; move < seconds * 1000 / 16; ++move)
+        drawing.append(at(10 + (move / 60 % 2 == 0 ? move % 60 : 60 - move % 60)));
+    drawing.append(QJsonObject { { "type", "pointerUp" }, { "button", 0 } });
+    measure("dragging over the board, stopped", [&] {
+        browser.perform({ QJsonObject { { "type", "pointer" }, { "id", "mouse" },
+            { "parameters", QJsonObject { { "pointerType", "mouse" } } },
+            { "actions", drawing } } });
+    });
     const auto [rss, pss] = memoryKb(pids);
     std::printf("memory of the browser's processes: %.0f MB resident, %.0f MB proportional\n",
         double(rss) / 1024, double(pss) / 1024);

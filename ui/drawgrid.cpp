@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -132,10 +133,18 @@ void DrawGrid::paintEvent(QPaintEvent* event)
     showOnPage(event->rect());
 }
 
-bool DrawGrid::showOnPage(const QRect& area) const
+void DrawGrid::paintQueuedOnPage()
+{
+    const QRect cells = std::exchange(queuedCells, QRect());
+    preparePicture();
+    tellShown(drawCells(cells), std::exchange(gesturePainting, false));
+    showOnPage(areaOf(cells));
+}
+
+void DrawGrid::showOnPage(const QRect& area) const
 {
     const QRect client(QPoint(0, 0), contentsRect().size());
-    return pagecanvas::show(*this, contentsRect(), picture, toDevice(client).topLeft(),
+    pagecanvas::show(*this, contentsRect(), picture, toDevice(client).topLeft(),
         toDevice(area.translated(-origin)));
 }
 
@@ -153,8 +162,10 @@ void DrawGrid::repaint()
     if (changed.isEmpty())
         return; // the screen shows it all already
     tellShown(changed, false);
-    if (showOnPage(areaOf(changed)))
+    if (pagecanvas::available()) {
+        showOnPage(areaOf(changed));
         return;
+    }
     repainting = true;
     QWidget::repaint(areaOf(changed));
     repainting = false;
@@ -163,6 +174,12 @@ void DrawGrid::repaint()
 void DrawGrid::queuePaint(const QRect& cells)
 {
     gesturePainting = true;
+    if (pagecanvas::available()) {
+        if (queuedCells.isEmpty())
+            QMetaObject::invokeMethod(this, &DrawGrid::paintQueuedOnPage, Qt::QueuedConnection);
+        queuedCells |= cells;
+        return;
+    }
     update(areaOf(cells));
 }
 

@@ -149,9 +149,11 @@ private:
     // Has the handler draw the cells of `cells` into the picture; the box of those that changed.
     QRect drawCells(const QRect& cells);
     void queuePaint(const QRect& cells);
+    // In a browser, the cells of the queued paints drawn and put onto the page's canvas.
+    void paintQueuedOnPage();
     // In a browser, copies `area` (widget coordinates) of the picture onto the page's canvas
-    // over the cells; whether there is one.
-    bool showOnPage(const QRect& area) const;
+    // over the cells.
+    void showOnPage(const QRect& area) const;
     void select(QPoint cell, int times = 1);
     // Tells assistive technology that `cells` changed on the screen.
     void tellShown(const QRect& cells, bool byGesture);
@@ -167,6 +169,7 @@ private:
     std::array<QRgb, std::size_t(columns) * rows> shownCells {}; // by index(); 0: not known
     bool repainting = false; // repaint() has drawn every cell, which its paint does not ask again
     bool gesturePainting = false; // a gesture of the user's has queued a paint
+    QRect queuedCells; // in a browser, the cells of the paints queued since the last
     bool handleCreated = false;
 
     // The drag that follows a single left press.

@@ -4,32 +4,47 @@
 #include <QWidget>
 
 #include <emscripten/val.h>
+#include <string>
 
 using emscripten::val;
 
-namespace pagecanvas {
-
 namespace {
 
-    std::string px(int v) { return std::to_string(v) + "px"; }
+std::string px(int v) { return std::to_string(v) + "px"; }
 
-    // The canvas, its drawing context and one image of the picture's size, made once and kept.
-    struct Page {
-        val canvas = val::null();
-        val context = val::null();
-        val image = val::null();
-    };
+// The canvas, its drawing context and one image of the picture's size, made once and kept.
+struct Page {
+    val canvas = val::null();
+    val context = val::null();
+    val image = val::null();
+};
+
+// The element Qt draws the screen on: the page's canvas, or the element that holds it.
+val screenElement()
+{
+    const val containers = val::module_property("qtContainerElements");
+    if (containers.isUndefined() || containers["length"].as<int>() == 0)
+        return val::undefined();
+    return containers[0];
+}
 
 } // namespace
 
-bool show(const QWidget& widget, const QRect& area, const QImage& picture, QPoint origin,
+namespace pagecanvas {
+
+bool available()
+{
+    static const bool inPage = !screenElement().isUndefined();
+    return inPage;
+}
+
+void show(const QWidget& widget, const QRect& area, const QImage& picture, QPoint origin,
     const QRect& changed)
 {
     static Page page;
-    const val containers = val::module_property("qtContainerElements");
-    if (containers.isUndefined() || containers["length"].as<int>() == 0)
-        return false;
-    const val screen = containers[0];
+    const val screen = screenElement();
+    if (screen.isUndefined())
+        return;
     if (page.canvas.isNull()) {
         page.canvas = val::global("document").call<val>("createElement", std::string("canvas"));
         val style = page.canvas["style"];
@@ -61,7 +76,7 @@ bool show(const QWidget& widget, const QRect& area, const QImage& picture, QPoin
         || page.image["height"].as<int>() != picture.height())
         page.image = val::global("ImageData").new_(picture.width(), picture.height());
     if (part.isEmpty())
-        return true;
+        return;
 
     // The rows of the part, from the program's memory into the image, and the part onto the
     // canvas.
@@ -71,7 +86,6 @@ bool show(const QWidget& widget, const QRect& area, const QImage& picture, QPoin
     page.image["data"].call<void>("set", rows, row(part.top()));
     page.context.call<void>("putImageData", page.image, -origin.x(), -origin.y(), part.x(),
         part.y(), part.width(), part.height());
-    return true;
 }
 
 } // namespace pagecanvas

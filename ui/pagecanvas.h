@@ -16,18 +16,17 @@ namespace pagecanvas {
 // The format of a picture for the page: the bytes of its pixels as a canvas takes them.
 constexpr QImage::Format pictureFormat = QImage::Format_RGBX8888;
 
+// Whether the program runs in a page whose canvas Qt draws on.
+bool available();
 // Lays the canvas over `area` of `widget` (widget coordinates) and copies onto it the part
-// `changed` of `picture`, the area at device pixels with its top-left at `origin`; whether the
-// page took it.
-bool show(const QWidget& widget, const QRect& area, const QImage& picture, QPoint origin,
+// `changed` of `picture`, the area at device pixels with its top-left at `origin`.
+void show(const QWidget& widget, const QRect& area, const QImage& picture, QPoint origin,
     const QRect& changed);
 #else
 constexpr QImage::Format pictureFormat = QImage::Format_RGB32;
 
-inline bool show(const QWidget&, const QRect&, const QImage&, QPoint, const QRect&)
-{
-    return false;
-}
+constexpr bool available() { return false; }
+inline void show(const QWidget&, const QRect&, const QImage&, QPoint, const QRect&) { }
 #endif
 
 } // namespace pagecanvas
