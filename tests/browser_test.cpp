@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -28,6 +29,54 @@ namespace {
 
 QString pageFolder() { return qEnvironmentVariable("TOLVAR_WEB_PAGE"); }
 
+// Opens the page and waits for the program to run and show its board; where its window lies
+// in the page (CSS pixels) and at what scale, or why it does not run.
+struct ProgramWindow {
+    QRect inPage;
+    double scale = 1;
+    QString failure;
+
+    // The grid in a screenshot of the page.
+    scaledgrid::Grid grid() const
+    {
+        return { QPoint(int(std::lround(inPage.x() * scale)), int(std::lround(inPage.y() * scale))),
+            scale };
+    }
+};
+
+ProgramWindow startProgram(Browser& browser)
+{
+    ProgramWindow window;
+    if (!browser.open()) {
+        window.failure = browser.failure();
+        return window;
+    }
+    const bool running = within(30,
+        [&] { return browser.script("return document.getElementById('status').hidden").toBool(); });
+    if (!running) {
+        window.failure = QStringLiteral("the program did not start: ")
+            + browser.script("return document.body.innerText").toString();
+        return window;
+    }
+    const QJsonArray canvas = browser
+                                  .script("const r = document.getElementById('screen')"
+                                          ".getBoundingClientRect();"
+                                          "return [r.left, r.top, r.width, r.height,"
+                                          " devicePixelRatio];")
+                                  .toArray();
+    window.inPage
+        = QRect(canvas[0].toInt(), canvas[1].toInt(), canvas[2].toInt(), canvas[3].toInt());
+    window.scale = canvas[4].toDouble();
+    // The window's first frame, whatever the board shows by then.
+    const bool shown = within(10, [&] {
+        const QImage image = browser.screenshot();
+        return !image.isNull() && valid(window.grid().board(image));
+    });
+    if (!shown)
+        window.failure = QStringLiteral("no board on the screen");
+    return window;
+}
+
 class Page : public ::testing::Test, protected Person {
 protected:
     static void SetUpTestSuite() { browser = std::make_unique<Browser>(pageFolder()); }
@@ -37,26 +86,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(browser->ok()) << browser->failure().toStdString();
-        ASSERT_TRUE(browser->open()) << browser->failure().toStdString();
-        const bool running = within(30, [&] {
-            return browser->script("return document.getElementById('status').hidden").toBool();
-        });
-        ASSERT_TRUE(running)
-            << "the program did not start: "
-            << browser->script("return document.body.innerText").toString().toStdString();
-        const QJsonArray canvas = browser
-                                      ->script("const r = document.getElementById('screen')"
-                                               ".getBoundingClientRect();"
-                                               "return [r.left, r.top, r.width, r.height,"
-                                               " devicePixelRatio];")
-                                      .toArray();
-        ASSERT_EQ(canvas.size(), 5);
-        scale = canvas[4].toDouble();
-        window = QRect(int(canvas[0].toDouble() * scale), int(canvas[1].toDouble() * scale),
-            int(canvas[2].toDouble()), int(canvas[3].toDouble()));
-        grid = { window.topLeft(), scale };
-        // The window's first frame, whatever the board shows by then.
-        ASSERT_TRUE(within(10, [&] { return valid(shownBoard()); })) << "no board on the screen";
+        window = startProgram(*browser);
+        ASSERT_TRUE(window.failure.isEmpty()) << window.failure.toStdString();
+        grid = window.grid();
     }
     // The page said nothing in its console, however the test went.
     void TearDown() override
@@ -68,7 +100,7 @@ protected:
     // A cell's centre in page coordinates.
     QPoint cellCentre(int c, int r) const
     {
-        return window.topLeft() / scale
+        return window.inPage.topLeft()
             + QPoint(scaledgrid::frameWidth + c * 10 + 4, scaledgrid::frameWidth + r * 20 + 9);
     }
     void clickCell(int c, int r, int times = 1) const override
@@ -111,8 +143,7 @@ protected:
         return grid.board(image);
     }
     static std::unique_ptr<Browser> browser;
-    QRect window; // the program's window: its canvas, in the screenshot's pixels
-    double scale = 1;
+    ProgramWindow window;
     scaledgrid::Grid grid;
 };
 
@@ -123,7 +154,7 @@ std::unique_ptr<Browser> Page::browser;
 TEST_F(Page, ShowsTheWindowAtItsSizeWithTheBoardAnimatedToEmpty)
 {
     EXPECT_EQ(browser->script("return document.title").toString(), QStringLiteral("tolvar"));
-    EXPECT_EQ(window.size(), QSize(1236, 621));
+    EXPECT_EQ(window.inPage.size(), QSize(1236, 621));
     EXPECT_EQ(browser->script("return document.getElementById('screen').width").toInt(),
         grid.device(1236));
 
@@ -218,6 +249,47 @@ TEST_F(Page, NavigationKeysMoveAndChangeTheCurrentCell)
         EXPECT_TRUE(same(waitForBoard(expected), expected)) << k.key;
     }
 }
+
+// On a screen of more pixels to the inch the grid stays crisp (see RealWindowScaled), and every
+// generation shows exactly.
+class PageScaled : public ::testing::TestWithParam<double> { };
+
+TEST_P(PageScaled, GridStaysCrisp)
+{
+    Browser browser(
+        pageFolder(), { QStringLiteral("--force-device-scale-factor=%1").arg(GetParam()) });
+    ASSERT_TRUE(browser.ok()) << browser.failure().toStdString();
+    const ProgramWindow window = startProgram(browser);
+    ASSERT_TRUE(window.failure.isEmpty()) << window.failure.toStdString();
+    EXPECT_EQ(window.scale, GetParam());
+    const scaledgrid::Grid grid = window.grid();
+
+    // Stopped with a random board on the screen.
+    browser.keys({ QStringLiteral("Alt+p"), QStringLiteral("Alt+z") });
+    QImage image;
+    const bool random = within(10, [&] {
+        image = browser.screenshot();
+        return !image.isNull() && randomLooking(grid.board(image));
+    });
+    ASSERT_TRUE(random) << "no random board on the screen";
+    const QString faults = grid.faults(image);
+    EXPECT_TRUE(faults.isEmpty()) << faults.toStdString();
+
+    // The screen lags one generation behind the board: three steps show the second generation.
+    const Raum expected = generation(grid.board(image), 2);
+    browser.keys(QStringList(3, QStringLiteral("Alt+n")));
+    const bool stepped = within(10, [&] {
+        const QImage shot = browser.screenshot();
+        return !shot.isNull() && same(grid.board(shot), expected);
+    });
+    EXPECT_TRUE(stepped) << "the screen does not show the second generation";
+    EXPECT_EQ(browser.console(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, PageScaled, ::testing::Values(1.5, 2.0),
+    [](const ::testing::TestParamInfo<double>& scale) {
+        return "percent" + std::to_string(int(std::lround(scale.param * 100)));
+    });
 
 // Where the browser has no WebGL, the page says so in the window's place.
 TEST(PageWithoutWebGL, SaysSo)

@@ -15,14 +15,10 @@
         status.hidden = false;
     }
 
-    // The program draws its window through WebGL 1. The context is made here, before Qt asks
-    // for one and is handed this one: it has no multisampling, which a window of pixel-aligned
-    // rectangles does not need, and it tells whether the browser has WebGL at all.
-    function makeWebGL() {
-        return canvas.getContext("webgl", {
-            alpha: false, antialias: false, depth: false, stencil: false,
-            preserveDrawingBuffer: false, powerPreference: "low-power",
-        });
+    // Qt draws the program's window through WebGL; a canvas of its own tells whether the
+    // browser has it.
+    function hasWebGL() {
+        return Boolean(document.createElement("canvas").getContext("webgl"));
     }
 
     // The program's module, compiled while it downloads; the bar shows how much has come.
@@ -64,7 +60,7 @@
             say("tolvar cannot run in this browser: it does not run WebAssembly.");
             return;
         }
-        if (!makeWebGL()) {
+        if (!hasWebGL()) {
             say("tolvar cannot run in this browser: it draws through WebGL, which this browser "
                 + "has switched off or does not have.");
             return;
