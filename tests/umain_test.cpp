@@ -51,16 +51,24 @@ bool allEqual(const Raum& r, S v)
         QVERIFY2(shows(image, board, &why), qPrintable(why));                                      \
     } while (false)
 
+// The presses of a double click: press, release, double-click press; the button stays down.
+void doubleClickPress(QWidget* w, QPoint pos, Qt::MouseButton button = Qt::LeftButton,
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::mousePress(w, button, modifiers, pos);
+    QTest::mouseRelease(w, button, modifiers, pos);
+    QMouseEvent second(
+        QEvent::MouseButtonDblClick, pos, w->mapToGlobal(pos), button, button, modifiers);
+    QApplication::sendEvent(w, &second);
+}
+
 // A double click as the window system delivers it: press, release, double-click press,
 // release.
-void doubleClick(QWidget* w, QPoint pos)
+void doubleClick(QWidget* w, QPoint pos, Qt::MouseButton button = Qt::LeftButton,
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QTest::mousePress(w, Qt::LeftButton, {}, pos);
-    QTest::mouseRelease(w, Qt::LeftButton, {}, pos);
-    QMouseEvent second(QEvent::MouseButtonDblClick, pos, w->mapToGlobal(pos), Qt::LeftButton,
-        Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &second);
-    QTest::mouseRelease(w, Qt::LeftButton, {}, pos);
+    doubleClickPress(w, pos, button, modifiers);
+    QTest::mouseRelease(w, button, modifiers, pos);
 }
 
 void wheel(QWidget* w, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -385,11 +393,7 @@ private slots:
             << Gesture([=](TfrmMain& w) { doubleClick(grid(w), at(4, 4)); })
             << Advances { { 4, 4, 2 } } << QPoint(4, 4);
         QTest::newRow("double click, then drag") << Gesture([=](TfrmMain& w) {
-            QTest::mousePress(grid(w), Qt::LeftButton, {}, at(4, 4));
-            QTest::mouseRelease(grid(w), Qt::LeftButton, {}, at(4, 4));
-            QMouseEvent second(QEvent::MouseButtonDblClick, at(4, 4),
-                grid(w)->mapToGlobal(at(4, 4)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(grid(w), &second);
+            doubleClickPress(grid(w), at(4, 4));
             QTest::mouseMove(grid(w), at(5, 4));
             QTest::mouseRelease(grid(w), Qt::LeftButton, {}, at(5, 4));
         }) << Advances { { 4, 4, 2 } } << QPoint(4, 4);
@@ -757,16 +761,9 @@ private slots:
             case 1: {
                 const QPoint p = anywhere();
                 const int clicks = 2 + pick(2); // double or triple
-                for (int c = 0; c < clicks; ++c) {
-                    if (c == 1) {
-                        QMouseEvent second(QEvent::MouseButtonDblClick, p, grid->mapToGlobal(p),
-                            button, button, mods);
-                        QApplication::sendEvent(grid, &second);
-                    } else {
-                        QTest::mousePress(grid, button, mods, p);
-                    }
-                    QTest::mouseRelease(grid, button, mods, p);
-                }
+                doubleClick(grid, p, button, mods);
+                if (clicks == 3)
+                    QTest::mouseClick(grid, button, mods, p);
                 break;
             }
             case 2: {
