@@ -4,6 +4,7 @@
 #include "heapcount.h"
 #include "timer.h"
 #include "umain.h"
+#include "windowcase.h"
 #include "world/unittolvar.h"
 
 #include <QApplication>
@@ -12,22 +13,18 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <random>
 #include <vector>
 
 using namespace unittolvar;
 
-using Gesture = std::function<void(TfrmMain&)>;
 struct Advance {
     int col, row, times;
 };
 using Advances = std::vector<Advance>;
-Q_DECLARE_METATYPE(Gesture)
 Q_DECLARE_METATYPE(Advances)
 
 using namespace gridimage;
@@ -51,42 +48,6 @@ bool allEqual(const Raum& r, S v)
         QVERIFY2(shows(image, board, &why), qPrintable(why));                                      \
     } while (false)
 
-// The presses of a double click: press, release, double-click press; the button stays down.
-void doubleClickPress(QWidget* w, QPoint pos, Qt::MouseButton button = Qt::LeftButton,
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::mousePress(w, button, modifiers, pos);
-    QTest::mouseRelease(w, button, modifiers, pos);
-    QMouseEvent second(
-        QEvent::MouseButtonDblClick, pos, w->mapToGlobal(pos), button, button, modifiers);
-    QApplication::sendEvent(w, &second);
-}
-
-// A double click as the window system delivers it: press, release, double-click press,
-// release.
-void doubleClick(QWidget* w, QPoint pos, Qt::MouseButton button = Qt::LeftButton,
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    doubleClickPress(w, pos, button, modifiers);
-    QTest::mouseRelease(w, button, modifiers, pos);
-}
-
-void wheel(QWidget* w, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    const QPointF pos(50, 50);
-    QWheelEvent event(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
-        Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w, &event);
-}
-
-// Sends a key press through the shortcut map first, as the window system does, optionally as
-// an auto-repeat.
-void pressKey(
-    QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text, bool repeat)
-{
-    QTest::simulateEvent(w, true, key, modifiers, text, repeat);
-}
-
 // The nodes of both rings, X first, after checking every link; empty if a ring is broken.
 std::vector<void*> ringNodes()
 {
@@ -106,29 +67,10 @@ std::vector<void*> ringNodes()
 
 } // namespace
 
-class TestMain : public QObject {
+class TestMain : public WindowCase {
     Q_OBJECT
 
-    std::unique_ptr<TfrmMain> window;
-
-    // A shown window whose timer is off and whose boards are empty.
-    TfrmMain& quiet()
-    {
-        window.reset(); // the engine's rings belong to one window at a time
-        window = std::make_unique<TfrmMain>();
-        window->tmrAnimation->setEnabled(false);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            qFatal("the window was never exposed");
-        A = Raum {};
-        B = Raum {};
-        window->Spielfeld->repaint();
-        return *window;
-    }
-
 private slots:
-    void cleanup() { window.reset(); }
-
     void startsWithTheFirstCellGreenAndTheTimerRunning()
     {
         window = std::make_unique<TfrmMain>();
