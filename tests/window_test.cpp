@@ -67,7 +67,7 @@ std::vector<void*> ringNodes()
 
 } // namespace
 
-class TestMain : public WindowCase {
+class TestWindow : public WindowCase {
     Q_OBJECT
 
 private slots:
@@ -780,5 +780,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMain)
-#include "umain_test.moc"
+QTEST_MAIN(TestWindow)
+#include "window_test.moc"
