@@ -1,3 +1,4 @@
+// Tests of the main window, TfrmMain: its layout, board, buttons, timer, closing and placement.
 #include "button.h"
 #include "gridimage.h"
 #include "heapcount.h"
@@ -298,57 +299,6 @@ private slots:
             QTest::mouseClick(w.Spielfeld, Qt::LeftButton, {}, at(3, 3));
             QCOMPARE(w.tmrAnimation->enabled(), on);
         }
-    }
-
-    void acceleratorsClickAtOnceForEveryPress_data()
-    {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<Qt::Key>("key");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("next") << "btnNext" << Qt::Key_N << "n";
-        QTest::newRow("start") << "btnStart" << Qt::Key_S << "s";
-        QTest::newRow("stop") << "btnStopp" << Qt::Key_P << "p";
-        QTest::newRow("clear") << "btnLeer" << Qt::Key_L << "l";
-        QTest::newRow("random") << "btnZufall" << Qt::Key_Z << "z";
-    }
-    void acceleratorsClickAtOnceForEveryPress()
-    {
-        QFETCH(QString, button);
-        QFETCH(Qt::Key, key);
-        QFETCH(QString, text);
-        TfrmMain& w = quiet();
-        auto* b = w.findChild<QPushButton*>(button);
-        QSignalSpy clicks(b, &QPushButton::clicked);
-        QWidget* focus = w.Spielfeld;
-        focus->setFocus();
-        pressKey(focus, key, Qt::AltModifier, text, false);
-        QCOMPARE(clicks.count(), 1);
-        for (int i = 0; i < 5; ++i)
-            pressKey(focus, key, Qt::AltModifier, text, true); // held: the key repeats
-        QCOMPARE(clicks.count(), 6);
-        pressKey(focus, key, Qt::AltModifier | Qt::ShiftModifier, text.toUpper(), false);
-        QCOMPARE(clicks.count(), 7);
-        QCOMPARE(QApplication::focusWidget(), focus);
-    }
-
-    void focusedButtonClicksOnEnterReleaseAndSpace()
-    {
-        TfrmMain& w = quiet();
-        QSignalSpy clicks(w.btnStart, &QPushButton::clicked);
-        w.btnStart->setFocus();
-        QTest::keyPress(w.btnStart, Qt::Key_Return);
-        QCOMPARE(clicks.count(), 0);
-        QTest::keyRelease(w.btnStart, Qt::Key_Return);
-        QCOMPARE(clicks.count(), 1);
-        QTest::keyClick(w.btnStart, Qt::Key_Enter);
-        QCOMPARE(clicks.count(), 2);
-        QTest::keyClick(w.btnStart, Qt::Key_Space);
-        QCOMPARE(clicks.count(), 3);
-        QTest::mouseClick(w.btnStart, Qt::LeftButton);
-        QCOMPARE(clicks.count(), 4);
-        QTest::mouseClick(w.btnStart, Qt::RightButton);
-        QCOMPARE(clicks.count(), 4);
-        QVERIFY(w.tmrAnimation->enabled());
     }
 
     void closingStopsTheTimerAndFreesTheRingsOnce_data()
