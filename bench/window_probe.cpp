@@ -1,8 +1,8 @@
 // Measures the running window as a person meets it: time from process start to a visible
 // window, the rhythm of the step timer while animating, CPU use animating an empty board, one
-// changing cell and a random board, and stopped, and resident memory, and for scale what a plain
-// window on the same timer costs. Run it on a real display: ./dev bench runs it on a private X11
-// display, on private Wayland compositors, and cross-built for Windows under Wine.
+// changing cell and a random board (shown and minimised), and stopped, and resident memory, and for
+// scale what a plain window on the same timer costs. Run it on a real display: ./dev bench runs it
+// on a private X11 display, on private Wayland compositors, and cross-built for Windows under Wine.
 //   window_probe [SECONDS [grid]]: SECONDS a state (20); with grid, only the animating states.
 #include "busyboard.h"
 #include "button.h"
@@ -197,6 +197,14 @@ int main(int argc, char* argv[])
     const int busyFrames = frames.paints;
     const std::size_t ticks = stamps.size();
 
+    // The same board animating in a window nobody sees.
+    window.showMinimized();
+    fillBusyBoard(unittolvar::A);
+    const double minimised = cpuOver();
+    const int minimisedFrames = frames.paints;
+    window.showNormal();
+    runFor(500); // shown again
+
     std::vector<double> gaps;
     for (std::size_t i = 1; i < stamps.size(); ++i)
         gaps.push_back(double(stamps[i] - stamps[i - 1]) / 1e6);
@@ -243,6 +251,9 @@ int main(int argc, char* argv[])
         oneCell * 100, oneCellFrames);
     std::printf("CPU animating a random board: %.2f%% of one core (%d grid paints)\n", busy * 100,
         busyFrames);
+    std::printf("CPU animating a random board, the window minimised: %.2f%% of one core (%d grid "
+                "paints)\n",
+        minimised * 100, minimisedFrames);
     std::printf("CPU stopped: %.3f%% of one core\n", stopped * 100);
     std::printf("for scale, a plain window on a 40 ms timer: %.2f%% of one core doing nothing, "
                 "%.2f%% repainting a 10 x 10 pixel square on every tick\n",

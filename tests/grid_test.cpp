@@ -9,9 +9,12 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QPaintEvent>
+#include <QPalette>
 #include <QRegion>
+#include <QStyleFactory>
 #include <QTest>
 
+#include <array>
 #include <random>
 #include <vector>
 
@@ -30,6 +33,17 @@ S afterAdvances(int n)
 {
     static constexpr S cycle[] = { leer, gruen, rot };
     return cycle[n % 3];
+}
+
+// Has the grid count in `asked` the cells it asks its handler for, which draws them as the
+// window's does.
+void countAsks(TfrmMain& w, int& asked)
+{
+    w.Spielfeld->setOnDrawCell(
+        [&w, &asked](Canvas& canvas, int c, int r, const QRect& rect, DrawCellState state) {
+            ++asked;
+            w.SpielfeldDrawCell(canvas, c, r, rect, state);
+        });
 }
 
 } // namespace
@@ -80,11 +94,7 @@ private slots:
     {
         TfrmMain& w = quiet();
         int asked = 0;
-        w.Spielfeld->setOnDrawCell(
-            [&](Canvas& canvas, int c, int r, const QRect& rect, DrawCellState state) {
-                ++asked;
-                w.SpielfeldDrawCell(canvas, c, r, rect, state);
-            });
+        countAsks(w, asked);
         QList<QRect> paints;
         struct PaintLog : QObject {
             QList<QRect>& rects;
@@ -136,10 +146,10 @@ private slots:
         DrawGrid grid;
         bool spot = true;
         grid.setOnDrawCell([&](Canvas& canvas, int c, int r, const QRect& rect, DrawCellState) {
-            canvas.brush.color = TfrmMain::clGreen;
+            canvas.brush.colour = TfrmMain::clGreen;
             canvas.fillRect(rect);
             if (spot && c == 3 && r == 2) {
-                canvas.brush.color = TfrmMain::clRed;
+                canvas.brush.colour = TfrmMain::clRed;
                 canvas.fillRect(QRect(rect.topLeft(), QSize(3, 3)));
             }
         });
@@ -170,6 +180,116 @@ private slots:
         const QImage current = grid.copy(QRect(at(3, 2, { 0, 0 }), QSize(10, 20)));
         const QImage other = grid.copy(QRect(at(4, 2, { 0, 0 }), QSize(10, 20)));
         QCOMPARE(current, other);
+    }
+
+    // While the window is minimised the grid draws nothing, and what assistive technology reads
+    // stays what the screen showed; shown again, every cell is drawn from the board, which the
+    // window system alone would not ask for.
+    void aGridNobodySeesDrawsNothingTillItShowsAgain()
+    {
+        TfrmMain& w = quiet();
+        int asked = 0;
+        countAsks(w, asked);
+        w.showMinimized();
+        QCoreApplication::processEvents();
+        A[11][6] = gruen;
+        A[41][21] = rot;
+        w.Spielfeld->repaint(); // as a tick or a command asks
+        QCoreApplication::processEvents();
+        QCOMPARE(asked, 0);
+        QCOMPARE(w.Spielfeld->cellName(10, 5), QStringLiteral("leer"));
+
+        const Raum board = A;
+        w.showNormal();
+        QTRY_VERIFY(asked >= 1920);
+        QString why;
+        QTRY_VERIFY2(shows(onScreen(w.Spielfeld), board, &why), qPrintable(why));
+        QCOMPARE(w.Spielfeld->cellName(10, 5), QStringLiteral("grün"));
+    }
+
+    // After a change of palette, style or size the picture is made anew: every cell is drawn
+    // again from the board, none left in the silver a new picture starts in.
+    void everyCellIsDrawnAgainAfterAChange_data()
+    {
+        QTest::addColumn<Gesture>("change");
+        QTest::newRow("palette") << Gesture([](TfrmMain& w) {
+            QPalette p = w.Spielfeld->palette();
+            p.setColor(QPalette::Base, QColor(250, 250, 240));
+            w.Spielfeld->setPalette(p);
+        });
+        QTest::newRow("style") << Gesture([](TfrmMain& w) {
+            w.Spielfeld->setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+        });
+        QTest::newRow("size") << Gesture([](TfrmMain& w) { w.Spielfeld->resize(830, 500); });
+    }
+    void everyCellIsDrawnAgainAfterAChange()
+    {
+        QFETCH(Gesture, change);
+        TfrmMain& w = quiet();
+        std::mt19937 g(7);
+        for (S& c : A.zellen)
+            c = std::array { leer, gruen, rot }[g() % 3];
+        w.Spielfeld->repaint();
+        change(w);
+        QCoreApplication::processEvents();
+        w.Spielfeld->repaint(); // what the next tick asks, the board unchanged
+        QString why;
+        QTRY_VERIFY2(shows(onScreen(w.Spielfeld), A, &why), qPrintable(why));
+    }
+
+    // A release of any button over the grid brings the screen up to the board, which may have
+    // changed without a repaint.
+    void aReleaseOfAnyButtonShowsTheBoard_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::newRow("left") << Qt::LeftButton;
+        QTest::newRow("middle") << Qt::MiddleButton;
+        QTest::newRow("right") << Qt::RightButton;
+    }
+    void aReleaseOfAnyButtonShowsTheBoard()
+    {
+        QFETCH(Qt::MouseButton, button);
+        TfrmMain& w = quiet();
+        w.Spielfeld->setFocus();
+        A[21][6] = gruen;
+        A[61][16] = rot;
+        QTest::mousePress(w.Spielfeld, button, {}, at(50, 10));
+        QCoreApplication::processEvents();
+        QTest::mouseRelease(w.Spielfeld, button, {}, at(50, 10));
+        QString why;
+        QTRY_VERIFY2(shows(onScreen(w.Spielfeld), A, &why), qPrintable(why));
+    }
+
+    // Selecting the cell that is current already changes it but paints nothing: the change
+    // shows at the next paint, here the release's.
+    void selectingTheCurrentCellAgainShowsAtTheNextPaint_data()
+    {
+        QTest::addColumn<Gesture>("select");
+        QTest::addColumn<S>("state");
+        QTest::newRow("a press on it") << Gesture([](TfrmMain& w) {
+            QTest::mousePress(w.Spielfeld, Qt::LeftButton, {}, at(0, 5));
+        }) << gruen;
+        QTest::newRow("a key at the edge")
+            << Gesture([](TfrmMain& w) { QTest::keyClick(w.Spielfeld, Qt::Key_Left); }) << rot;
+    }
+    void selectingTheCurrentCellAgainShowsAtTheNextPaint()
+    {
+        QFETCH(Gesture, select);
+        QFETCH(S, state);
+        TfrmMain& w = quiet();
+        QTest::mouseClick(w.Spielfeld, Qt::LeftButton, {}, at(0, 5)); // current, and focused
+        A[1][6] = leer;
+        QCoreApplication::processEvents(); // the paints the click queued
+        QCOMPARE(w.Spielfeld->currentCell(), QPoint(0, 5));
+        QVERIFY(w.Spielfeld->hasFocus());
+        QCOMPARE(cellColour(onScreen(w.Spielfeld), 0, 5), TfrmMain::clWhite);
+
+        select(w);
+        QCOMPARE(A[1][6], state);
+        QCoreApplication::processEvents();
+        QCOMPARE(cellColour(onScreen(w.Spielfeld), 0, 5), TfrmMain::clWhite);
+        QTest::mouseRelease(w.Spielfeld, Qt::LeftButton, {}, at(0, 5));
+        QTRY_COMPARE(cellColour(onScreen(w.Spielfeld), 0, 5), colourOf(state));
     }
 
     void gesturesAdvanceCells_data()
@@ -234,6 +354,15 @@ private slots:
         QTest::newRow("drag ended by losing the focus") << Gesture([=](TfrmMain& w) {
             QTest::mousePress(grid(w), Qt::LeftButton, {}, at(2, 2));
             w.btnNext->setFocus();
+            QTest::mouseMove(grid(w), at(3, 2));
+            QTest::mouseRelease(grid(w), Qt::LeftButton, {}, at(3, 2));
+        }) << Advances { { 2, 2, 1 } } << QPoint(2, 2);
+        QTest::newRow("drag ended by releasing another button") << Gesture([=](TfrmMain& w) {
+            QTest::mousePress(grid(w), Qt::LeftButton, {}, at(2, 2));
+            const QPoint pos = at(2, 2);
+            QMouseEvent right(QEvent::MouseButtonRelease, pos, grid(w)->mapToGlobal(pos),
+                Qt::RightButton, Qt::LeftButton, Qt::NoModifier); // the left one still held
+            QApplication::sendEvent(grid(w), &right);
             QTest::mouseMove(grid(w), at(3, 2));
             QTest::mouseRelease(grid(w), Qt::LeftButton, {}, at(3, 2));
         }) << Advances { { 2, 2, 1 } } << QPoint(2, 2);

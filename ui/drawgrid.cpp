@@ -7,9 +7,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace {
@@ -22,24 +22,9 @@ QPoint clamped(QPoint cell)
 
 } // namespace
 
-void Canvas::fillRect(const QRect& rect)
-{
-    const bool whole = rect.contains(cell);
-    if (whole && shows != 0 && brush.color == shows)
-        return; // the cell shows this colour already
-    const QRect part = rect & cell;
-    if (part.isEmpty())
-        return;
-    // The device pixels of the part, short of the cell's lines.
-    const int line = grid->lineWidth;
-    const QRect inside = grid->toDevice(cell).adjusted(0, 0, -line, -line);
-    painter->fillRect(grid->toDevice(part) & inside, QColor::fromRgb(brush.color));
-    shows = whole ? brush.color : 0;
-    drawn = true;
-}
-
 DrawGrid::DrawGrid(QWidget* parent)
     : QFrame(parent)
+    , picture(columns, rows, QSize(cellWidth, cellHeight), pagecanvas::pictureFormat)
 {
     // The 2-pixel sunken border of a classic client edge, which Qt draws over the picture.
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
@@ -50,28 +35,8 @@ DrawGrid::DrawGrid(QWidget* parent)
 
 void DrawGrid::preparePicture()
 {
-    origin = contentsRect().topLeft();
-    const qreal dpr = devicePixelRatioF();
-    const QSize size(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
-    if (picture.size() == size && scale == dpr)
-        return;
-    scale = dpr;
-    lineWidth = std::max(1, qRound(dpr));
-    picture = QImage(size, pagecanvas::pictureFormat);
-    picture.fill(palette().color(QPalette::Base)); // the strips right of and below the cells
-    shownCells.fill(0);
-    // The lines: the cells' area starts silver, and the handler's fills never reach each cell's
-    // last device pixels on the right and at the bottom.
-    const QRect cells = toDevice({ 0, 0, columns * cellWidth, rows * cellHeight });
-    QPainter(&picture).fillRect(cells, QColor::fromRgb(gridLineColour));
-}
-
-QRect DrawGrid::toDevice(const QRect& rect) const
-{
-    const QRect r = rect.translated(origin);
-    const auto device = [this](int v) { return qRound(v * scale); };
-    return { QPoint(device(r.left()), device(r.top())),
-        QPoint(device(r.right() + 1) - 1, device(r.bottom() + 1) - 1) };
+    picture.prepare(size(), devicePixelRatioF(), contentsRect().topLeft(),
+        palette().color(QPalette::Base).rgb());
 }
 
 QRect DrawGrid::areaOf(const QRect& cells) const
@@ -83,30 +48,8 @@ QRect DrawGrid::areaOf(const QRect& cells) const
 
 QRect DrawGrid::drawCells(const QRect& cells)
 {
-    QPainter painter(&picture);
-    Canvas canvas;
-    canvas.grid = this;
-    canvas.painter = &painter;
-    const QRgb window = palette().color(QPalette::Base).rgb();
-    const QRgb windowText = palette().color(QPalette::Text).rgb();
-    QRect changed;
-    for (int r = cells.top(); r <= cells.bottom(); ++r) {
-        for (int c = cells.left(); c <= cells.right(); ++c) {
-            QRgb& shown = shownCells[index(c, r)];
-            canvas.cell = cellRect(c, r);
-            canvas.shows = shown;
-            canvas.drawn = false;
-            canvas.brush.color = window;
-            canvas.font.color = windowText;
-            const bool isCurrent = QPoint(c, r) == current;
-            if (onDrawCell)
-                onDrawCell(canvas, c, r, canvas.cell, { isCurrent, isCurrent });
-            shown = canvas.shows;
-            if (canvas.drawn)
-                changed |= QRect(c, r, 1, 1);
-        }
-    }
-    return changed;
+    return picture.draw(cells, onDrawCell, current, palette().color(QPalette::Base).rgb(),
+        palette().color(QPalette::Text).rgb());
 }
 
 void DrawGrid::paintEvent(QPaintEvent* event)
@@ -117,8 +60,8 @@ void DrawGrid::paintEvent(QPaintEvent* event)
     const QRect area = QRect(QPoint(client.left() / cellWidth, client.top() / cellHeight),
                            QPoint(client.right() / cellWidth, client.bottom() / cellHeight))
         & allCells;
-    if (!repainting && !area.isEmpty()) {
-        tellShown(drawCells(area), gesturePainting);
+    if (!inRepaint && !area.isEmpty()) {
+        announceShown(drawCells(area), gesturePainting);
         // The picture now holds these cells whole, the screen only where this paint reaches: a
         // paint of their whole area follows where it does not reach them all.
         const QRect cells = areaOf(area);
@@ -127,7 +70,8 @@ void DrawGrid::paintEvent(QPaintEvent* event)
     }
     gesturePainting = false;
     QPainter painter(this);
-    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(picture.size()) / scale), picture);
+    const QImage& image = picture.image();
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(image.size()) / picture.scale()), image);
     if (!contentsRect().contains(event->rect()))
         drawFrame(&painter);
     showOnPage(event->rect());
@@ -137,38 +81,62 @@ void DrawGrid::paintQueuedOnPage()
 {
     const QRect cells = std::exchange(queuedCells, QRect());
     preparePicture();
-    tellShown(drawCells(cells), std::exchange(gesturePainting, false));
+    announceShown(drawCells(cells), std::exchange(gesturePainting, false));
     showOnPage(areaOf(cells));
 }
 
 void DrawGrid::showOnPage(const QRect& area) const
 {
     const QRect client(QPoint(0, 0), contentsRect().size());
-    pagecanvas::show(*this, contentsRect(), picture, toDevice(client).topLeft(),
-        toDevice(area.translated(-origin)));
+    pagecanvas::show(*this, contentsRect(), picture.image(), picture.toDevice(client).topLeft(),
+        picture.toDevice(area.translated(-contentsRect().topLeft())));
 }
 
 void DrawGrid::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        picture = QImage();
+        picture.forget();
     QFrame::changeEvent(event);
 }
 
 void DrawGrid::repaint()
 {
+    if (!onScreen()) {
+        // Nobody sees the grid: drawn from the board when it shows again.
+        missedWhileHidden = true;
+        return;
+    }
     preparePicture();
     const QRect changed = drawCells(allCells);
     if (changed.isEmpty())
         return; // the screen shows it all already
-    tellShown(changed, false);
+    announceShown(changed, false);
     if (pagecanvas::available()) {
         showOnPage(areaOf(changed));
         return;
     }
-    repainting = true;
+    inRepaint = true;
     QWidget::repaint(areaOf(changed));
-    repainting = false;
+    inRepaint = false;
+}
+
+bool DrawGrid::onScreen() const
+{
+    const QWindow* handle = window()->windowHandle();
+    return isVisible() && !window()->isMinimized() && handle != nullptr && handle->isExposed();
+}
+
+bool DrawGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window shows again after repaint() drew nothing: every cell from the board.
+    const bool showsAgain
+        = event->type() == QEvent::Expose || event->type() == QEvent::WindowStateChange;
+    if (showsAgain && missedWhileHidden && onScreen()) {
+        missedWhileHidden = false;
+        queuePaint(allCells);
+        gesturePainting = false;
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void DrawGrid::queuePaint(const QRect& cells)
@@ -183,7 +151,7 @@ void DrawGrid::queuePaint(const QRect& cells)
     update(areaOf(cells));
 }
 
-void DrawGrid::tellShown(const QRect& cells, bool byGesture)
+void DrawGrid::announceShown(const QRect& cells, bool byGesture)
 {
     if (cells.isEmpty() || !QAccessible::isActive())
         return;
@@ -214,6 +182,8 @@ void DrawGrid::createHandle()
     if (handleCreated)
         return;
     handleCreated = true;
+    if (QWindow* handle = window()->windowHandle())
+        handle->installEventFilter(this); // to see it exposed again
     select(current);
 }
 

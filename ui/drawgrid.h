@@ -10,14 +10,15 @@
 // and last pixel column. The client area right of and below the cells is in the window colour.
 // No background erase, no focus frame, no selection colour.
 //
-// The grid keeps a picture of itself at device pixels, in which each cell shows what the handler
-// last drew there, and the colour of each cell that the handler last filled whole. The picture
-// holds the lines from the start; the handler's fills stop short of them. Every paint, whoever
-// asks for it, has the handler draw each cell of its area, once, and copies the area from the
-// picture; where it reaches only part of a cell, a paint of the whole cells follows. A whole fill
-// in the colour the cell shows already changes nothing, so repaint() paints and sends to the
-// display server only the cells that changed, nothing when none did. Scaled, every edge lies on
-// a device pixel and every line is as wide as the others.
+// The grid shows a picture of itself (GridPicture, gridpicture.h) at device pixels. Every paint,
+// whoever asks for it, has the handler draw each cell of its area into the picture, once, and
+// copies the area from it; where it reaches only part of a cell, a paint of the whole cells
+// follows. The picture changes only where a cell's colour did, so repaint() paints and sends to
+// the display server only the cells that changed, nothing when none did. While the grid is not
+// on the screen (its window minimised or hidden) repaint() draws nothing; when it is shown again,
+// every cell is drawn from its owner's board. Scaled, every edge lies on a device pixel and every
+// line is as wide as the others. In a browser the grid also puts its picture onto a canvas of
+// the page (pagecanvas.h).
 //
 // Selection: the grid has a current cell, (0, 0) at first. It emits selectCell (canSelect
 // preset to true) before moving the current cell, on exactly these occasions:
@@ -39,43 +40,12 @@
 // paint: the current cell's new name after a gesture, else the changed rows and columns).
 #pragma once
 
-#include <QFrame>
-#include <QImage>
+#include "gridpicture.h"
 
-#include <array>
+#include <QFrame>
+
 #include <functional>
 #include <utility>
-
-class DrawGrid;
-class QPainter;
-
-struct DrawCellState {
-    bool selected = false;
-    bool focused = false;
-};
-
-// What the draw-cell handler paints one cell with: a brush, a font, and a fill limited to the
-// cell.
-class Canvas {
-public:
-    struct Colour {
-        QRgb color;
-    };
-    Colour brush {};
-    Colour font {};
-
-    void fillRect(const QRect& rect);
-
-private:
-    friend class DrawGrid;
-    Canvas() = default;
-
-    const DrawGrid* grid = nullptr;
-    QPainter* painter = nullptr; // on the grid's picture
-    QRect cell;
-    QRgb shows = 0; // the cell's colour in the picture, 0 if not known or not one colour
-    bool drawn = false; // the fills so far changed the cell's picture
-};
 
 class DrawGrid : public QFrame {
     Q_OBJECT
@@ -85,10 +55,7 @@ public:
     static constexpr int rows = 24;
     static constexpr int cellWidth = 10;
     static constexpr int cellHeight = 20;
-    static constexpr QRgb gridLineColour = 0xffc0c0c0; // silver
-
-    // handler(canvas, aCol, aRow, aRect, aState) paints one cell.
-    using DrawCell = std::function<void(Canvas&, int, int, const QRect&, DrawCellState)>;
+    static constexpr QRgb gridLineColour = GridPicture::lineColour;
 
     explicit DrawGrid(QWidget* parent = nullptr);
 
@@ -98,7 +65,7 @@ public:
     // The name of what a cell shows (by colour 0 before it is first painted).
     QString cellName(int column, int row) const
     {
-        return cellNames ? cellNames(shownCells[index(column, row)]) : QString();
+        return cellNames ? cellNames(picture.shows(column, row)) : QString();
     }
 
     // Repaints the whole grid at once, before returning.
@@ -132,22 +99,16 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    friend class Canvas;
     static constexpr QRect allCells { 0, 0, columns, rows };
-    static std::size_t index(int column, int row)
-    {
-        return std::size_t(row) * columns + std::size_t(column);
-    }
 
-    // The picture at the widget's size and scale, in the window colour; made anew, every cell
-    // unknown, when either changed or the palette did.
+    // The picture at the widget's size and scale, made anew when either changed.
     void preparePicture();
-    // A rectangle of client coordinates in the picture's device pixels, each edge on the nearest.
-    QRect toDevice(const QRect& rect) const;
     // The widget's rectangle that holds `cells`.
     QRect areaOf(const QRect& cells) const;
     // Has the handler draw the cells of `cells` into the picture; the box of those that changed.
     QRect drawCells(const QRect& cells);
+    // Whether the grid is on the screen: shown, in a window neither minimised nor unexposed.
+    bool onScreen() const;
     void queuePaint(const QRect& cells);
     // In a browser, the cells of the queued paints drawn and put onto the page's canvas.
     void paintQueuedOnPage();
@@ -156,19 +117,17 @@ private:
     void showOnPage(const QRect& area) const;
     void select(QPoint cell, int times = 1);
     // Tells assistive technology that `cells` changed on the screen.
-    void tellShown(const QRect& cells, bool byGesture);
+    void announceShown(const QRect& cells, bool byGesture);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     DrawCell onDrawCell;
     std::function<QString(QRgb colour)> cellNames;
     QPoint current { 0, 0 };
 
-    QImage picture; // the grid at device pixels
-    QPoint origin; // of the client area in the widget
-    qreal scale = 0; // device pixels per widget pixel in the picture
-    int lineWidth = 1; // of the silver lines, in device pixels
-    std::array<QRgb, std::size_t(columns) * rows> shownCells {}; // by index(); 0: not known
-    bool repainting = false; // repaint() has drawn every cell, which its paint does not ask again
+    GridPicture picture;
+    bool inRepaint = false; // repaint() has drawn its cells already: its paint only copies them
     bool gesturePainting = false; // a gesture of the user's has queued a paint
+    bool missedWhileHidden = false; // repaint() drew nothing, the grid being off the screen
     QRect queuedCells; // in a browser, the cells of the paints queued since the last
     bool handleCreated = false;
 

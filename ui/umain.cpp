@@ -145,7 +145,7 @@ void TfrmMain::SpielfeldDrawCell(
     Canvas& canvas, int aCol, int aRow, const QRect& aRect, DrawCellState)
 {
     const S v = A[aCol + 1][aRow + 1];
-    canvas.brush.color = v == rot ? clRed : v == gruen ? clGreen : clWhite;
+    canvas.brush.colour = v == rot ? clRed : v == gruen ? clGreen : clWhite;
     canvas.fillRect(aRect);
 }
 
