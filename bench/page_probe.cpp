@@ -4,7 +4,7 @@
 // drawn on by a drag, the frames it draws meanwhile, and the browser's memory.
 //   page_probe FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]: SECONDS a state (10)
 #include "browser.h"
-#include "session.h"
+#include "processes.h"
 
 #include <QDirIterator>
 #include <QFile>

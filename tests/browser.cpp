@@ -1,6 +1,6 @@
 #include "browser.h"
 
-#include "session.h"
+#include "processes.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>

@@ -4,8 +4,8 @@
 #include "boards.h"
 #include "browser.h"
 #include "person.h"
+#include "processes.h"
 #include "scaledgrid.h"
-#include "session.h"
 #include "world/unittolvar.h"
 
 #include <QDir>

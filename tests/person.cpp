@@ -1,6 +1,7 @@
 #include "person.h"
 
 #include "boards.h"
+#include "processes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // xdotool, the board read back from screenshots.
 #include "boards.h"
 #include "person.h"
+#include "processes.h"
 #include "scaledgrid.h"
 #include "session.h"
 #include "world/unittolvar.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "boards.h"
-#include "session.h"
+#include "processes.h"
 #include "world/unittolvar.h"
 
 #include <chrono>

@@ -18,7 +18,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <sys/types.h>
 #include <vector>
@@ -111,18 +110,3 @@ private:
     QString diagnosis;
     bool scaledInPrefix = false; // a Windows program's scale, set in its Wine prefix
 };
-
-// Spawns argv with extra environment entries (an entry without '=' unsets that name); the
-// child dies with the thread that spawned it. Returns the child's pid or -1.
-pid_t spawn(
-    const QStringList& argv, const QStringList& environment, int stdoutFd = -1, int stderrFd = -1);
-// Kills a child and reaps it.
-void stop(pid_t pid);
-// Everything `fd` gives until its end (or an error).
-QByteArray readToEnd(int fd);
-// A number of /proc/PID/stat, by its field's number in proc(5) (counted from 1); 0 where there
-// is none.
-long long processStat(pid_t pid, int field);
-void sleepMs(int ms);
-// Polls `done` every 20 ms until it holds or `seconds` have passed; whether it held.
-bool within(double seconds, const std::function<bool()>& done);

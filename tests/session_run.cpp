@@ -2,6 +2,7 @@
 // the session after it; the command's exit code, or 125 when the session could not be made whole.
 //   session_run [--wayland=weston|mutter] [--screen=WxH] [--no-window-manager]
 //               [--accessibility] [--assistive=off] [--wine=PREFIX] [--] COMMAND [ARGS...]
+#include "processes.h"
 #include "session.h"
 
 #include <cerrno>

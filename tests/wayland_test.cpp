@@ -6,6 +6,7 @@
 // need none (--gtest_filter).
 #include "button.h"
 #include "gridimage.h"
+#include "processes.h"
 #include "scaledgrid.h"
 #include "session.h"
 #include "timer.h"

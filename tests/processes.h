@@ -1,0 +1,38 @@
+// Starting and stopping the processes of the tests and benchmarks, reading what they write, and
+// waiting for what they do: every child leads a process group of its own and dies with the
+// thread that spawned it.
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+
+// Spawns argv with extra environment entries (an entry without '=' unsets that name); the
+// child dies with the thread that spawned it. Returns the child's pid or -1.
+pid_t spawn(
+    const QStringList& argv, const QStringList& environment, int stdoutFd = -1, int stderrFd = -1);
+// Kills a child and reaps it.
+void stop(pid_t pid);
+// Everything `fd` gives until its end (or an error).
+QByteArray readToEnd(int fd);
+// Reads one line from `fd` within `seconds`, or gives up early when `alive` says the writer has
+// gone; the line without its newline, or an empty string.
+std::string readLine(int fd, double seconds, const std::function<bool()>& alive);
+
+// What a command wrote to its standard output, and whether it exited with 0.
+struct CommandOutput {
+    QByteArray text;
+    bool succeeded = false;
+};
+// Runs argv (with `environment` as spawn takes it) to its end.
+CommandOutput runToEnd(const QStringList& argv, const QStringList& environment);
+
+// A number of /proc/PID/stat, by its field's number in proc(5) (counted from 1); 0 where there
+// is none.
+long long processStat(pid_t pid, int field);
+void sleepMs(int ms);
+// Polls `done` every 20 ms until it holds or `seconds` have passed; whether it held.
+bool within(double seconds, const std::function<bool()>& done);
