@@ -1,25 +1,21 @@
 #include "session.h"
 
 #include "processes.h"
+#include "waylandclient.h"
 
 #include <QFile>
 #include <QRect>
 #include <QtEndian>
 
-#include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,58 +24,6 @@ namespace {
 constexpr int attemptsPerPart = 3;
 
 using Clock = std::chrono::steady_clock;
-
-// A Wayland client's first round trip: wl_display.sync, answered by wl_callback.done.
-bool waylandAnswers(const QString& socketPath)
-{
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const QByteArray path = socketPath.toLocal8Bit();
-    if (std::size_t(path.size()) >= sizeof address.sun_path) {
-        ::close(fd);
-        return false;
-    }
-    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
-    bool answered = false;
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket API's own cast
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        const std::array<std::uint32_t, 3> sync { 1, (12u << 16) | 0u, 2 }; // object, size|op, id
-        if (write(fd, sync.data(), sizeof sync) == ssize_t(sizeof sync)) {
-            QByteArray received;
-            const auto end = Clock::now() + std::chrono::seconds(5);
-            while (!answered && Clock::now() < end) {
-                pollfd pfd { fd, POLLIN, 0 };
-                if (poll(&pfd, 1, 100) <= 0)
-                    continue;
-                char buffer[4096];
-                const ssize_t n = read(fd, buffer, sizeof buffer);
-                if (n <= 0)
-                    break;
-                received.append(buffer, n);
-                // Events: object id, then size (high 16 bits) and opcode (low 16 bits).
-                qsizetype at = 0;
-                while (received.size() - at >= 8) {
-                    const auto word = [&](qsizetype i) {
-                        std::uint32_t w;
-                        std::memcpy(&w, received.constData() + at + i * 4, 4);
-                        return w;
-                    };
-                    const std::uint32_t size = word(1) >> 16;
-                    if (size < 8 || received.size() - at < qsizetype(size))
-                        break;
-                    answered = answered || (word(0) == 2 && (word(1) & 0xffff) == 0);
-                    at += size;
-                }
-                received.remove(0, at);
-            }
-        }
-    }
-    ::close(fd);
-    return answered;
-}
 
 QString tail(const QString& path, int lines)
 {
