@@ -3,6 +3,7 @@
 #include "boards.h"
 #include "person.h"
 #include "processes.h"
+#include "program.h"
 #include "scaledgrid.h"
 #include "session.h"
 #include "world/unittolvar.h"

@@ -12,14 +12,12 @@
 // runs in a session that lacks a part.
 #pragma once
 
-#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
-#include <sys/types.h>
 #include <vector>
 
 class Session {
@@ -76,37 +74,4 @@ private:
     int display = -1;
     QString busAddress;
     QString waylandSocket;
-};
-
-// The program, started in a session and watched until it exits.
-class Program {
-public:
-    Program(const Session& session, const QString& path, double scale = 1.0);
-    ~Program();
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    bool started() const { return window != 0; }
-    // The window's contents as they are on the screen now.
-    QImage screenshot() const { return session.screenshot(window); }
-    unsigned long windowId() const { return window; }
-    // The client area on the screen, and the window manager's frame around it.
-    QRect clientArea() const;
-    QRect frame() const;
-
-    // Waits up to `timeoutMs` for the program to end; its exit code, or -1 if it did not end
-    // or did not exit normally.
-    int waitForExit(int timeoutMs);
-    // Closes the window as a person does (Alt+F4 to the window manager); the exit code.
-    int close();
-    // What the program wrote to its standard error, and what was found when it failed to start.
-    QString errors() const;
-
-private:
-    const Session& session;
-    pid_t pid = -1;
-    unsigned long window = 0;
-    QString errorLog;
-    QString diagnosis;
-    bool scaledInPrefix = false; // a Windows program's scale, set in its Wine prefix
 };

@@ -1,0 +1,127 @@
+// The program under test in a desktop session: started, its window found, and watched.
+#include "program.h"
+
+#include "processes.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+Program::Program(const Session& s, const QString& path, double scale)
+    : session(s)
+{
+    QStringList environment = s.environment();
+    // A Windows build runs under Wine, in the same process, which names the window as its own.
+    // There the scale is the display's, in dots per inch in the prefix's desktop settings, as a
+    // person sets it on Windows (96 is 100%); elsewhere Qt's own factor.
+    const bool windows = path.endsWith(".exe");
+    if (scale != 1.0 && windows) {
+        setPrefixDotsPerInch(qRound(96 * scale));
+        scaledInPrefix = true;
+    } else if (scale != 1.0) {
+        environment << "QT_SCALE_FACTOR=" + QString::number(scale);
+    }
+    errorLog
+        = s.runtimeDir() + QStringLiteral("/program-%1.log").arg(reinterpret_cast<quintptr>(this));
+    const int log
+        = open(errorLog.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const QStringList command = windows ? QStringList { "wine", path } : QStringList { path };
+    pid = spawn(command, environment, -1, log);
+    if (log >= 0)
+        ::close(log);
+    if (pid < 0)
+        return;
+    within(30, [&] {
+        const QString found = s.run({ "xdotool", "search", "--onlyvisible", "--pid",
+            QString::number(pid), "--name", "^tolvar$" });
+        window = found.split('\n', Qt::SkipEmptyParts).value(0).toULong();
+        return window != 0;
+    });
+    if (window == 0) {
+        // Say what there is instead, for the failure's message.
+        const bool alive = waitpid(pid, nullptr, WNOHANG) == 0;
+        diagnosis
+            = QStringLiteral("process %1; its windows, visible or not: %2; top-level tree:\n%3\n"
+                             "the session:\n%4")
+                  .arg(alive ? "alive" : "gone")
+                  .arg(s.run({ "xdotool", "search", "--pid", QString::number(pid) }).simplified())
+                  .arg(s.run({ "xwininfo", "-root", "-children" }))
+                  .arg(s.state());
+        return;
+    }
+    // Until the window manager has framed and focused it.
+    within(10, [&] {
+        return s.run({ "xdotool", "getwindowfocus" }).trimmed().toULong() == window
+            && frame().isValid();
+    });
+}
+
+Program::~Program()
+{
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0)
+        stop(pid);
+    if (scaledInPrefix)
+        setPrefixDotsPerInch(96);
+}
+
+void Program::setPrefixDotsPerInch(int dotsPerInch) const
+{
+    session.run({ "wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+        "REG_DWORD", "/d", QString::number(dotsPerInch), "/f" });
+}
+
+QRect Program::clientArea() const
+{
+    const QString info = session.run({ "xwininfo", "-id", QString::number(window) });
+    const auto value = [&](const QString& label) {
+        const int at = info.indexOf(label);
+        return at < 0 ? -1 : info.mid(at + label.size()).section('\n', 0, 0).trimmed().toInt();
+    };
+    return { value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"),
+        value("Height:") };
+}
+
+QRect Program::frame() const
+{
+    const QString extents
+        = session.run({ "xprop", "-id", QString::number(window), "_NET_FRAME_EXTENTS" });
+    const QStringList parts = extents.section('=', 1).split(',');
+    if (parts.size() != 4)
+        return {};
+    const int left = parts[0].trimmed().toInt();
+    const int right = parts[1].trimmed().toInt();
+    const int top = parts[2].trimmed().toInt();
+    const int bottom = parts[3].trimmed().toInt();
+    return clientArea().adjusted(-left, -top, right, bottom);
+}
+
+int Program::close()
+{
+    if (pid < 0)
+        return -1;
+    session.xdotool({ "windowactivate", "--sync", QString::number(window), "key", "alt+F4" });
+    return waitForExit(5000);
+}
+
+QString Program::errors() const
+{
+    QFile log(errorLog);
+    const QString written
+        = log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
+    return diagnosis.isEmpty() ? written : written + '\n' + diagnosis;
+}
+
+int Program::waitForExit(int timeoutMs)
+{
+    for (int waited = 0; waited <= timeoutMs; waited += 10) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        sleepMs(10);
+    }
+    return -1;
+}

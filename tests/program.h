@@ -1,0 +1,46 @@
+// The program under test, started in a desktop session as a person starts it (a Windows build
+// under Wine), its window found and framed by the window manager, and watched until it exits.
+#pragma once
+
+#include "session.h"
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <sys/types.h>
+
+class Program {
+public:
+    Program(const Session& session, const QString& path, double scale = 1.0);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool started() const { return window != 0; }
+    // The window's contents as they are on the screen now.
+    QImage screenshot() const { return session.screenshot(window); }
+    unsigned long windowId() const { return window; }
+    // The client area on the screen, and the window manager's frame around it.
+    QRect clientArea() const;
+    QRect frame() const;
+
+    // Waits up to `timeoutMs` for the program to end; its exit code, or -1 if it did not end
+    // or did not exit normally.
+    int waitForExit(int timeoutMs);
+    // Closes the window as a person does (Alt+F4 to the window manager); the exit code.
+    int close();
+    // What the program wrote to its standard error, and what was found when it failed to start.
+    QString errors() const;
+
+private:
+    const Session& session;
+    pid_t pid = -1;
+    unsigned long window = 0;
+    QString errorLog;
+    QString diagnosis;
+    bool scaledInPrefix = false; // a Windows program's scale, set in its Wine prefix
+
+    // Sets LogPixels, the screen's dots per inch in the Wine prefix's desktop settings.
+    void setPrefixDotsPerInch(int dotsPerInch) const;
+};
