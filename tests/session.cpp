@@ -1,3 +1,4 @@
+// The desktop session: its parts, each started and checked in turn, and the tools run in it.
 #include "session.h"
 
 #include "processes.h"
@@ -44,7 +45,7 @@ struct Session::Part {
     pid_t pid = -1;
     int status = 0;
     bool ended = false;
-    QString why; // the check it failed
+    QString failedCheck; // the check it failed, when it failed one
 
     Part(QString partName, const QString& runtime)
         : name(std::move(partName))
@@ -59,7 +60,7 @@ struct Session::Part {
     bool start(const QStringList& argv, const QStringList& environment, int stdoutFd = -1)
     {
         ended = false;
-        why.clear();
+        failedCheck.clear();
         const int fd
             = open(log.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         pid = spawn(argv, environment, stdoutFd >= 0 ? stdoutFd : fd, fd);
@@ -81,13 +82,13 @@ struct Session::Part {
         return line;
     }
     // Polls `check` until it holds, for up to `seconds`; false at once if the part ends, and
-    // then `why` says which of its checks it failed.
+    // then `failedCheck` says which of its checks it failed.
     bool until(double seconds, const QString& what, const std::function<bool()>& check)
     {
         if (within(seconds, [&] { return !alive() || check(); }) && alive())
             return true;
-        why = alive() ? QStringLiteral("%1 not within %2 s").arg(what).arg(seconds)
-                      : QStringLiteral("ended before %1").arg(what);
+        failedCheck = alive() ? QStringLiteral("%1 not within %2 s").arg(what).arg(seconds)
+                              : QStringLiteral("ended before %1").arg(what);
         return false;
     }
     bool alive()
@@ -104,14 +105,16 @@ struct Session::Part {
             stop(pid);
         pid = -1;
     }
-    QString lastWords()
+    // How the part is (running, not started) or how it ended, the check it failed, and the
+    // end of its log.
+    QString account()
     {
         QString how = alive()   ? QStringLiteral("running")
             : !ended            ? QStringLiteral("not started")
             : WIFEXITED(status) ? QStringLiteral("exited with %1").arg(WEXITSTATUS(status))
                                 : QStringLiteral("killed by signal %1").arg(WTERMSIG(status));
-        if (!why.isEmpty())
-            how += ", " + why;
+        if (!failedCheck.isEmpty())
+            how += ", " + failedCheck;
         const QString said = tail(log, 15);
         return QStringLiteral("%1 (%2); its last words: %3")
             .arg(name, how, said.isEmpty() ? QStringLiteral("none") : "\n" + said);
@@ -127,27 +130,31 @@ Session::Session(const Parts& p)
         return;
     }
     runtime = QString::fromLocal8Bit(dir);
+    startAll(stepsFor(p));
+}
 
-    struct Step {
-        const char* name;
-        bool (Session::*start)(Part&);
-    };
+std::vector<Session::Step> Session::stepsFor(const Parts& asked)
+{
     std::vector<Step> steps;
-    if (p.display == Display::x11) {
+    if (asked.display == Display::x11) {
         steps.push_back({ "Xvfb", &Session::startX });
-        if (p.windowManager)
+        if (asked.windowManager)
             steps.push_back({ "openbox", &Session::startWindowManager });
     }
     steps.push_back({ "D-Bus session bus", &Session::startBus });
-    if (p.accessibility)
+    if (asked.accessibility)
         steps.push_back({ "AT-SPI bus", &Session::startAccessibility });
-    if (!p.winePrefix.isEmpty() && p.display == Display::x11)
+    if (!asked.winePrefix.isEmpty() && asked.display == Display::x11)
         steps.push_back({ "wineserver", &Session::startWine });
-    if (p.display == Display::weston)
+    if (asked.display == Display::weston)
         steps.push_back({ "weston", &Session::startCompositor });
-    if (p.display == Display::mutter)
+    if (asked.display == Display::mutter)
         steps.push_back({ "mutter", &Session::startCompositor });
+    return steps;
+}
 
+void Session::startAll(const std::vector<Step>& steps)
+{
     // The first part that has died since it started, if any.
     const auto firstDead = [&]() -> std::size_t {
         for (std::size_t i = 0; i < parts.size(); ++i)
@@ -156,11 +163,11 @@ Session::Session(const Parts& p)
         return parts.size();
     };
     std::vector<int> attempts(steps.size(), 0);
-    std::vector<QString> lastWords(steps.size());
+    std::vector<QString> accounts(steps.size()); // each part's at its last failure
     const auto rollBackTo = [&](std::size_t i) {
-        lastWords[i] = parts[i]->lastWords();
+        accounts[i] = parts[i]->account();
         std::fprintf(stderr, "session: ended early, so started again from it: %s\n",
-            qPrintable(lastWords[i]));
+            qPrintable(accounts[i]));
         while (parts.size() > i)
             parts.pop_back();
     };
@@ -170,7 +177,7 @@ Session::Session(const Parts& p)
             failed = QStringLiteral("the session's %1 did not start in %2 attempts; the last: %3")
                          .arg(steps[i].name)
                          .arg(attemptsPerPart)
-                         .arg(lastWords[i]);
+                         .arg(accounts[i]);
             parts.clear();
             return;
         }
@@ -182,9 +189,9 @@ Session::Session(const Parts& p)
             continue;
         }
         if (!started) {
-            lastWords[i] = part->lastWords();
+            accounts[i] = part->account();
             if (attempts[i] < attemptsPerPart)
-                std::fprintf(stderr, "session: starting again: %s\n", qPrintable(lastWords[i]));
+                std::fprintf(stderr, "session: starting again: %s\n", qPrintable(accounts[i]));
             continue;
         }
         parts.push_back(std::move(part));
@@ -211,7 +218,7 @@ QString Session::state() const
 {
     QStringList all;
     for (const auto& part : parts)
-        all << part->lastWords();
+        all << part->account();
     return all.join('\n');
 }
 
@@ -385,7 +392,7 @@ bool Session::startWine(Part& part)
         within(300, [&] { return !part.alive(); });
         run({ "wineserver", "--wait" }); // which writes the registry as it ends
         if (part.alive() || !QFile::exists(systemRegistry)) {
-            part.why = "wineboot did not make the prefix " + wanted.winePrefix;
+            part.failedCheck = "wineboot did not make the prefix " + wanted.winePrefix;
             return false;
         }
     }

@@ -8,8 +8,8 @@
 // the display it reported, the window manager manages and focuses a window of its own, the
 // buses answer calls, the compositor answers a client's round trip. A part that fails its check,
 // or dies before the session is handed over, is started again, a few times at most; when it
-// still fails, the session is not ok and failure() names the part with its last words. Nothing
-// runs in a session that lacks a part.
+// still fails, the session is not ok and failure() names the part, the check it failed and the
+// end of its log. Nothing runs in a session that lacks a part.
 #pragma once
 
 #include <QImage>
@@ -38,7 +38,8 @@ public:
     Session& operator=(const Session&) = delete;
 
     bool ok() const { return failed.isEmpty(); }
-    // Which part could not be started, and its last words.
+    // Which part could not be started, with its account: how it ended, the check it failed and
+    // the end of its log.
     QString failure() const { return failed; }
     // Every part as it is now: running or how it ended, with the end of its output.
     QString state() const;
@@ -59,6 +60,18 @@ public:
     struct Part;
 
 private:
+    // One part of the session: its name, and how it is started and checked.
+    struct Step {
+        const char* name;
+        bool (Session::*start)(Part& part);
+    };
+    // The steps a session of the parts `asked` needs, in the order they start.
+    static std::vector<Step> stepsFor(const Parts& asked);
+    // Starts the steps' parts in turn, each again when it fails, up to a few attempts; when an
+    // earlier part has died meanwhile, from that part on. When one still fails, `failed` says
+    // so and no part is left running.
+    void startAll(const std::vector<Step>& steps);
+
     bool startX(Part& part);
     bool startWindowManager(Part& part);
     bool startBus(Part& part);
