@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPalette>
 #include <QRegion>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
 
@@ -218,7 +219,9 @@ private slots:
             w.Spielfeld->setPalette(p);
         });
         QTest::newRow("style") << Gesture([](TfrmMain& w) {
-            w.Spielfeld->setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+            QStyle* style = QStyleFactory::create(QStringLiteral("Windows"));
+            style->setParent(qApp); // a widget does not own its style; the application outlives it
+            w.Spielfeld->setStyle(style);
         });
         QTest::newRow("size") << Gesture([](TfrmMain& w) { w.Spielfeld->resize(830, 500); });
     }
