@@ -70,7 +70,7 @@ ProgramWindow startProgram(Browser& browser)
     // The window's first frame, whatever the board shows by then.
     const bool shown = within(10, [&] {
         const QImage image = browser.screenshot();
-        return !image.isNull() && valid(window.grid().board(image));
+        return valid(window.grid().board(image));
     });
     if (!shown)
         window.failure = QStringLiteral("no board on the screen");
@@ -100,8 +100,7 @@ protected:
     // A cell's centre in page coordinates.
     QPoint cellCentre(int c, int r) const
     {
-        return window.inPage.topLeft()
-            + QPoint(scaledgrid::frameWidth + c * 10 + 4, scaledgrid::frameWidth + r * 20 + 9);
+        return window.inPage.topLeft() + scaledgrid::inCell(c, r);
     }
     void clickCell(int c, int r, int times = 1) const override
     {
@@ -132,16 +131,7 @@ protected:
         browser->keys(inBrowser);
     }
 
-    Raum shownBoard() const override
-    {
-        const QImage image = browser->screenshot();
-        if (image.isNull()) {
-            Raum none;
-            std::memset(&none, 0xff, sizeof none);
-            return none;
-        }
-        return grid.board(image);
-    }
+    Raum shownBoard() const override { return grid.board(browser->screenshot()); }
     static std::unique_ptr<Browser> browser;
     ProgramWindow window;
     scaledgrid::Grid grid;
@@ -269,7 +259,7 @@ TEST_P(PageScaled, GridStaysCrisp)
     QImage image;
     const bool random = within(10, [&] {
         image = browser.screenshot();
-        return !image.isNull() && randomLooking(grid.board(image));
+        return randomLooking(grid.board(image));
     });
     ASSERT_TRUE(random) << "no random board on the screen";
     const QString faults = grid.faults(image);
@@ -280,7 +270,7 @@ TEST_P(PageScaled, GridStaysCrisp)
     browser.keys(QStringList(3, QStringLiteral("Alt+n")));
     const bool stepped = within(10, [&] {
         const QImage shot = browser.screenshot();
-        return !shot.isNull() && same(grid.board(shot), expected);
+        return same(grid.board(shot), expected);
     });
     EXPECT_TRUE(stepped) << "the screen does not show the second generation";
     EXPECT_EQ(browser.console(), QStringList());

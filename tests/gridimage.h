@@ -2,6 +2,7 @@
 #pragma once
 
 #include "drawgrid.h"
+#include "scaledgrid.h"
 #include "umain.h"
 #include "world/unittolvar.h"
 
@@ -19,9 +20,7 @@ using unittolvar::S;
 // A point of the grid widget inside cell (c, r), `within` pixels from the cell's corner.
 inline QPoint at(int c, int r, QPoint within = { 4, 9 })
 {
-    const int frame = 2;
-    return { frame + c * DrawGrid::cellWidth + within.x(),
-        frame + r * DrawGrid::cellHeight + within.y() };
+    return scaledgrid::inCell(c, r, within);
 }
 
 // What the screen shows of a widget: its part of the window's backing store.

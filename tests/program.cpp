@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <chrono>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,11 +98,35 @@ QRect Program::frame() const
     return clientArea().adjusted(-left, -top, right, bottom);
 }
 
+bool Program::activate() const
+{
+    const QString id = QString::number(window);
+    auto asked = std::chrono::steady_clock::time_point {};
+    return within(30, [&] {
+        if (std::chrono::steady_clock::now() - asked > std::chrono::seconds(2)) {
+            session.xdotool({ "windowactivate", id });
+            asked = std::chrono::steady_clock::now();
+        }
+        return session.run({ "xwininfo", "-id", id }).contains("Map State: IsViewable")
+            && session.run({ "xdotool", "getwindowfocus" }).trimmed() == id;
+    });
+}
+
+bool Program::minimise() const
+{
+    const QString id = QString::number(window);
+    session.xdotool({ "windowminimize", id });
+    return within(30, [&] {
+        return session.run({ "xwininfo", "-id", id }).contains("Map State: IsUnMapped");
+    });
+}
+
 int Program::close()
 {
     if (pid < 0)
         return -1;
-    session.xdotool({ "windowactivate", "--sync", QString::number(window), "key", "alt+F4" });
+    activate();
+    session.xdotool({ "key", "alt+F4" });
     return waitForExit(5000);
 }
 

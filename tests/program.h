@@ -25,6 +25,15 @@ public:
     QRect clientArea() const;
     QRect frame() const;
 
+    // Brings the window up and gives it the focus through the window manager, as a person
+    // does, and looks until it is viewable and focused, asking again now and then, for up to
+    // 30 s; whether it is. What X answers meanwhile about windows that come and go (a cover just
+    // gone, the window manager's own) does not count against it.
+    bool activate() const;
+    // Minimises the window through the window manager and looks until it is unmapped, for up to
+    // 30 s; whether it is.
+    bool minimise() const;
+
     // Waits up to `timeoutMs` for the program to end; its exit code, or -1 if it did not end
     // or did not exit normally.
     int waitForExit(int timeoutMs);

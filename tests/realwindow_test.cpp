@@ -49,12 +49,6 @@ bool underWine() { return !qEnvironmentVariableIsEmpty("TOLVAR_WINE_PREFIX"); }
 // area on the right too), and openbox frames it in its own border.
 constexpr QPoint clientUnderWine { 688, 171 };
 
-// A board read off the screen; 0xff marks a cell in a colour that is none of the three.
-struct Shown {
-    Raum board {};
-    QImage image;
-};
-
 class RealWindow : public ::testing::Test, protected Person {
 protected:
     static void SetUpTestSuite() { session = std::make_unique<Session>(sessionParts()); }
@@ -66,8 +60,7 @@ protected:
         program = std::make_unique<Program>(*session, programPath());
         ASSERT_TRUE(program->started())
             << "the window did not appear: " << program->errors().toStdString();
-        grid = program->clientArea().topLeft() + QPoint(frameWidth, frameWidth);
-        gridInWindow = QPoint(frameWidth, frameWidth);
+        window = program->clientArea().topLeft();
     }
     // Every test ends as a person ends the program, and the program must end cleanly.
     void TearDown() override
@@ -83,9 +76,8 @@ protected:
         session->xdotool(QStringList { "key", "--delay", "5" } + keys);
     }
 
-    // A cell's centre on the screen, or in the window's own image.
-    QPoint cellCentre(int c, int r) const { return grid + QPoint(c * 10 + 4, r * 20 + 9); }
-    QPoint cellInImage(int c, int r) const { return gridInWindow + QPoint(c * 10 + 4, r * 20 + 9); }
+    // A cell's centre on the screen (the grid lies at the window's top-left).
+    QPoint cellCentre(int c, int r) const { return window + inCell(c, r); }
 
     void clickCell(int c, int r, int times = 1) const override
     {
@@ -102,32 +94,14 @@ protected:
                 "mousemove", QString::number(to.x()), QString::number(to.y()), "mouseup", "1" });
     }
 
-    Raum shownBoard() const override { return shown().board; }
-    Shown shown() const
+    Raum shownBoard() const override
     {
-        Shown s;
-        s.image = program->screenshot();
-        if (s.image.isNull()) {
-            std::memset(&s.board, 0xff, sizeof s.board);
-            return s;
-        }
-        for (int c = 0; c < 80; ++c) {
-            for (int r = 0; r < 24; ++r) {
-                const QPoint p = cellInImage(c, r);
-                const QRgb v = s.image.pixel(p);
-                s.board[c + 1][r + 1] = v == white ? leer
-                    : v == green                   ? gruen
-                    : v == red                     ? rot
-                                                   : 0xff;
-            }
-        }
-        return s;
+        return Grid { QPoint(0, 0), 1.0 }.board(program->screenshot());
     }
 
     static std::unique_ptr<Session> session;
     std::unique_ptr<Program> program;
-    QPoint grid;
-    QPoint gridInWindow;
+    QPoint window; // the client area's top-left on the screen
     bool exited = false; // the test itself saw the program end
 };
 
@@ -150,9 +124,9 @@ TEST_F(RealWindow, StartsInPlaceWithTheBoardAnimatedToEmpty)
     const QImage image = program->screenshot();
     ASSERT_EQ(image.size(), QSize(1236, 621));
     for (int c = 0; c < 80; ++c)
-        EXPECT_EQ(image.pixel(gridInWindow + QPoint(c * 10 + 9, 100)), silver) << c;
+        EXPECT_EQ(image.pixel(inCell(c, 4, { 9, 18 })), silver) << c; // the column's line
     for (int r = 0; r < 24; ++r)
-        EXPECT_EQ(image.pixel(gridInWindow + QPoint(100, r * 20 + 19)), silver) << r;
+        EXPECT_EQ(image.pixel(inCell(9, r, { 8, 19 })), silver) << r; // the row's line
 }
 
 // The picture of the window for the README: a random board, stopped, in its frame.
@@ -195,38 +169,54 @@ TEST_F(RealWindow, DragAdvancesEveryCellItPasses)
 }
 
 // The screen goes on showing the board exactly after the window was covered by another and
-// uncovered, minimised and restored, and while it animated under a cover: the grid sends only
-// what changed, so a wrong idea of what the screen shows would leave stale cells behind.
+// uncovered, minimised and restored, and while it animated minimised and under a cover: the grid
+// sends only what changed, so a wrong idea of what the screen shows would leave stale cells behind.
 TEST_F(RealWindow, CoveredMinimisedAndRestoredItStillShowsTheBoard)
 {
     const Raum random = stoppedAndRandom();
     ASSERT_TRUE(valid(random));
-    const QString id = QString::number(program->windowId());
     const QRect client = program->clientArea();
 
     // Another window over the grid, then gone.
     const auto cover = [&] {
         const QString geometry = QStringLiteral("900x540+%1+%2").arg(client.x()).arg(client.y());
         const pid_t pid = spawn({ "xlogo", "-geometry", geometry }, session->environment());
-        session->run({ "xdotool", "search", "--sync", "--onlyvisible", "--class", "xlogo" });
+        EXPECT_TRUE(within(30, [&] {
+            return !session->run({ "xdotool", "search", "--onlyvisible", "--class", "xlogo" })
+                        .trimmed()
+                        .isEmpty();
+        })) << "no cover came";
         sleepMs(200); // covered for a while
         return pid;
     };
     stop(cover());
-    session->xdotool({ "windowactivate", "--sync", id });
+    ASSERT_TRUE(program->activate());
     EXPECT_TRUE(same(waitForBoard(random), random)) << "after the window was uncovered";
 
-    session->xdotool({ "windowminimize", "--sync", id });
+    ASSERT_TRUE(program->minimise());
     sleepMs(200); // minimised for a while
-    session->xdotool({ "windowactivate", "--sync", id });
+    ASSERT_TRUE(program->activate());
     EXPECT_TRUE(same(waitForBoard(random), random)) << "after the window was restored";
+
+    // Animating minimised, then restored and stopped: the screen shows the board the program holds.
+    keys({ "alt+s" });
+    ASSERT_TRUE(program->minimise());
+    sleepMs(300); // animating, seen by nobody
+    ASSERT_TRUE(program->activate());
+    keys({ "alt+p" });
+    const Raum afterMinimised = stillBoard();
+    ASSERT_TRUE(valid(afterMinimised));
+    keys({ "alt+n", "alt+p" }); // shows the board as it is and steps it; shows the step
+    const Raum stepped = generation(afterMinimised, 1);
+    EXPECT_TRUE(same(waitForBoard(stepped), stepped))
+        << "after animating minimised, the screen did not show the board it held";
 
     // Animating under a cover, then uncovered and stopped.
     keys({ "alt+s" });
     const pid_t covering = cover();
     sleepMs(300); // animating under the cover
     stop(covering);
-    session->xdotool({ "windowactivate", "--sync", id });
+    ASSERT_TRUE(program->activate());
     keys({ "alt+p" });
     const Raum held = stillBoard();
     ASSERT_TRUE(valid(held));
@@ -317,7 +307,7 @@ TEST_F(RealWindow, RandomInputLeavesAValidBoard)
             }
         }
         session->xdotool(actions);
-        session->xdotool({ "windowactivate", "--sync", QString::number(program->windowId()) });
+        ASSERT_TRUE(program->activate());
     }
 
     keys({ "alt+p" }); // stop, and show the board as it is
@@ -366,7 +356,7 @@ TEST_P(RealWindowScaled, GridStaysCrisp)
     Raum random {};
     within(10, [&] {
         image = program.screenshot();
-        random = image.isNull() ? Raum {} : grid.board(image);
+        random = grid.board(image);
         return count(random, gruen) > 400 && count(random, 0xff) == 0;
     });
     ASSERT_GT(count(random, gruen), 400) << "no random board on the screen";
@@ -378,7 +368,7 @@ TEST_P(RealWindowScaled, GridStaysCrisp)
     const Raum expected = generation(random, 2);
     const bool stepped = within(10, [&] {
         const QImage shot = program.screenshot();
-        return !shot.isNull() && same(grid.board(shot), expected);
+        return same(grid.board(shot), expected);
     });
     EXPECT_TRUE(stepped) << "the screen does not show the second generation";
     EXPECT_EQ(program.close(), 0) << program.errors().toStdString();

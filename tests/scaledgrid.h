@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -22,6 +23,13 @@ constexpr QRgb red = 0xffff0000;
 constexpr QRgb silver = 0xffc0c0c0;
 constexpr int frameWidth = 2; // the grid's sunken border
 
+// A point of the grid widget inside cell (c, r), `within` pixels from the cell's top-left
+// corner (by default in the middle of its body), at the widget's own scale.
+constexpr QPoint inCell(int c, int r, QPoint within = { 4, 9 })
+{
+    return { frameWidth + c * 10 + within.x(), frameWidth + r * 20 + within.y() };
+}
+
 // The grid widget in an image that shows it at `scale`, its top-left at `origin`.
 struct Grid {
     QPoint origin;
@@ -30,19 +38,25 @@ struct Grid {
     int device(int logical) const { return int(std::lround(logical * scale)); }
     // A point of the grid widget, in the image.
     QPoint at(int x, int y) const { return origin + QPoint(device(x), device(y)); }
+    QPoint at(QPoint p) const { return at(p.x(), p.y()); }
     QRect cells() const
     {
         return { at(frameWidth, frameWidth),
             at(frameWidth + 800, frameWidth + 480) - QPoint(1, 1) };
     }
 
-    // The board the cells show; 0xff for a cell in a colour that is none of the three.
+    // The board the cells show; 0xff for a cell in a colour that is none of the three, or all
+    // of them where the image does not hold the cells (a screenshot that failed).
     unittolvar::Raum board(const QImage& image) const
     {
         unittolvar::Raum board {};
+        if (!image.rect().contains(cells())) {
+            std::memset(&board, 0xff, sizeof board);
+            return board;
+        }
         for (int c = 0; c < 80; ++c) {
             for (int r = 0; r < 24; ++r) {
-                const QRgb v = image.pixel(at(frameWidth + c * 10 + 4, frameWidth + r * 20 + 9));
+                const QRgb v = image.pixel(at(inCell(c, r)));
                 board[c + 1][r + 1] = v == white ? unittolvar::leer
                     : v == green                 ? unittolvar::gruen
                     : v == red                   ? unittolvar::rot
