@@ -187,7 +187,8 @@ Browser::Browser(const QString& folder, const QStringList& arguments)
     }
 
     // Headless, in a profile of its own; nothing reaches out to the network or updates itself.
-    QJsonArray args { "--headless=new", "--window-size=1280,720", "--no-first-run",
+    // The browser's window as on a 1280 x 1024 screen: its page shows the program's window whole.
+    QJsonArray args { "--headless=new", "--window-size=1280,900", "--no-first-run",
         "--disable-background-networking", "--disable-component-update", "--disable-sync",
         "--disable-quic", "--disable-default-apps", "--user-data-dir=" + profile.path() };
     if (geteuid() == 0)

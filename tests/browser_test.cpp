@@ -153,6 +153,31 @@ TEST_F(Page, ShowsTheWindowAtItsSizeWithTheBoardAnimatedToEmpty)
     EXPECT_TRUE(same(board, Raum {}));
     const QImage image = browser->screenshot();
     EXPECT_EQ(grid.faults(image), QString());
+
+    // What Qt draws shows beside the grid's own canvas: the window's colour below the grid as
+    // right of it, and each button with its caption in its place (the window's layout).
+    const auto pixel = [&](int x, int y) { return image.pixel(grid.at(x, y)); };
+    EXPECT_EQ(pixel(400, 530), pixel(1000, 300));
+    EXPECT_NE(pixel(400, 530), scaledgrid::white);
+    const QRect buttons[] = { { 8, 575, 89, 33 }, { 110, 575, 89, 33 }, { 206, 574, 89, 33 },
+        { 310, 574, 89, 33 }, { 408, 574, 89, 33 } };
+    for (const QRect& button : buttons) {
+        ASSERT_TRUE(
+            image.rect().contains(QRect(grid.at(button.topLeft()), grid.at(button.bottomRight()))))
+            << "the button at " << button.x() << ", " << button.y()
+            << " lies outside the page's view";
+        int dark = 0; // the caption's and the edge's pixels, on a light face
+        int light = 0;
+        for (int y = button.top(); y <= button.bottom(); ++y) {
+            for (int x = button.left(); x <= button.right(); ++x) {
+                dark += qGray(pixel(x, y)) < 128;
+                light += qGray(pixel(x, y)) > 192;
+            }
+        }
+        EXPECT_GT(dark, 20) << "no caption at " << button.x() << ", " << button.y();
+        EXPECT_GT(light, button.width() * button.height() / 2)
+            << "no button's face at " << button.x() << ", " << button.y();
+    }
 }
 
 TEST_F(Page, ClicksCycleACellThroughGreenAndRed)

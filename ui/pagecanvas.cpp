@@ -51,9 +51,9 @@ void show(const QWidget& widget, const QRect& area, const QImage& picture, QPoin
         style.set("position", std::string("absolute"));
         style.set("pointerEvents", std::string("none"));
         screen["parentElement"].call<void>("appendChild", page.canvas);
-        val options = val::object();
-        options.set("alpha", false);
-        page.context = page.canvas.call<val>("getContext", std::string("2d"), options);
+        // Not declared opaque ({alpha: false}), though it is: Chromium then leaves the part of
+        // Qt's canvas below it undrawn, black.
+        page.context = page.canvas.call<val>("getContext", std::string("2d"));
     }
 
     // Where the area lies on the screen's canvas, in CSS pixels.
