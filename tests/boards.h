@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <iterator>
 
 namespace boards {
@@ -14,6 +15,26 @@ namespace boards {
 inline bool same(const unittolvar::Raum& a, const unittolvar::Raum& b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// As same(), for an assertion: where a board read off the screen differs from the one expected.
+inline ::testing::AssertionResult matches(
+    const unittolvar::Raum& shown, const unittolvar::Raum& expected)
+{
+    if (same(shown, expected))
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    int differing = 0;
+    for (int x = 1; x <= unittolvar::Spalten; ++x) {
+        for (int y = 1; y <= unittolvar::Zeilen; ++y) {
+            if (shown[x][y] == expected[x][y])
+                continue;
+            if (++differing <= 5)
+                failure << "cell " << x << ", " << y << " shows " << int(shown[x][y]) << " where "
+                        << int(expected[x][y]) << " was expected; ";
+        }
+    }
+    return failure << "cells differing in all: " << differing;
 }
 
 inline int count(const unittolvar::Raum& board, unittolvar::S state)

@@ -150,7 +150,7 @@ TEST_F(Page, ShowsTheWindowAtItsSizeWithTheBoardAnimatedToEmpty)
 
     // The lone green start cell is gone after two ticks.
     const Raum board = waitForBoard(Raum {});
-    EXPECT_TRUE(same(board, Raum {}));
+    EXPECT_TRUE(matches(board, Raum {}));
     const QImage image = browser->screenshot();
     EXPECT_EQ(grid.faults(image), QString());
 
@@ -248,7 +248,7 @@ TEST_F(Page, NavigationKeysMoveAndChangeTheCurrentCell)
     clickCell(40, 10); // green, and the board takes the focus
     Raum expected {};
     expected[41][11] = gruen;
-    ASSERT_TRUE(same(waitForBoard(expected), expected));
+    ASSERT_TRUE(matches(waitForBoard(expected), expected));
 
     struct Case {
         const char* key;
@@ -261,7 +261,7 @@ TEST_F(Page, NavigationKeysMoveAndChangeTheCurrentCell)
         keys({ QString::fromLatin1(k.key) });
         S& cell = expected[k.column + 1][k.row + 1];
         cell = cell == leer ? rot : cell == gruen ? leer : gruen;
-        EXPECT_TRUE(same(waitForBoard(expected), expected)) << k.key;
+        EXPECT_TRUE(matches(waitForBoard(expected), expected)) << k.key;
     }
 }
 

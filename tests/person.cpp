@@ -34,12 +34,12 @@ void clicksCycleACellThroughGreenAndRed(const Person& person)
     for (S state : { gruen, rot, leer }) {
         person.clickCell(30, 7);
         expected[31][8] = state;
-        EXPECT_TRUE(same(person.waitForBoard(expected), expected))
+        EXPECT_TRUE(matches(person.waitForBoard(expected), expected))
             << "after a click, expected " << int(state);
     }
     person.clickCell(30, 7, 2);
     expected[31][8] = rot;
-    EXPECT_TRUE(same(person.waitForBoard(expected), expected)) << "after a double click";
+    EXPECT_TRUE(matches(person.waitForBoard(expected), expected)) << "after a double click";
 }
 
 void aStepShowsTheGenerationBeforeIt(const Person& person)
@@ -50,16 +50,16 @@ void aStepShowsTheGenerationBeforeIt(const Person& person)
     Raum start {};
     start[10][5] = gruen;
     start[11][5] = gruen;
-    ASSERT_TRUE(same(person.waitForBoard(start), start));
+    ASSERT_TRUE(matches(person.waitForBoard(start), start));
 
     person.keys({ "alt+n" });
     sleepMs(150); // long enough for the step to show, were it to show at once
-    EXPECT_TRUE(same(person.shownBoard(), start)) << "the first step already showed its result";
+    EXPECT_TRUE(matches(person.shownBoard(), start)) << "the first step already showed its result";
 
     person.keys({ "alt+n" });
     const Raum first = generation(start, 1);
     EXPECT_EQ(count(first, gruen), 4);
-    EXPECT_TRUE(same(person.waitForBoard(first), first));
+    EXPECT_TRUE(matches(person.waitForBoard(first), first));
 }
 
 void stopAfterARandomFillReturnsToTheLastStepAndLeerClears(const Person& person)
@@ -77,12 +77,12 @@ void stopAfterARandomFillReturnsToTheLastStepAndLeerClears(const Person& person)
     start[41][11] = gruen;
     start[42][11] = gruen;
     const Raum last = generation(start, 1);
-    EXPECT_TRUE(same(person.waitForBoard(last), last));
+    EXPECT_TRUE(matches(person.waitForBoard(last), last));
 
     person.keys({ "alt+z" });
     person.waitFor(randomLooking);
     person.keys({ "alt+l" });
-    EXPECT_TRUE(same(person.waitForBoard(Raum {}), Raum {}));
+    EXPECT_TRUE(matches(person.waitForBoard(Raum {}), Raum {}));
 }
 
 void startAnimatesAndStopHolds(const Person& person)
@@ -95,7 +95,7 @@ void startAnimatesAndStopHolds(const Person& person)
     person.keys({ "alt+p" });
     const Raum held = person.stillBoard();
     sleepMs(200); // holding still
-    EXPECT_TRUE(same(person.shownBoard(), held)) << "the board moved after Stopp";
+    EXPECT_TRUE(matches(person.shownBoard(), held)) << "the board moved after Stopp";
 }
 
 void quickAcceleratorPressesEachStepOnce(const Person& person)
@@ -106,11 +106,11 @@ void quickAcceleratorPressesEachStepOnce(const Person& person)
     person.keys(QStringList(presses, QStringLiteral("alt+n")));
     // The screen lags one generation behind the board.
     const Raum lagging = generation(start, presses - 1);
-    EXPECT_TRUE(same(person.waitForBoard(lagging), lagging));
+    EXPECT_TRUE(matches(person.waitForBoard(lagging), lagging));
 
     person.keys({ "alt+p" });
     const Raum latest = generation(start, presses);
-    EXPECT_TRUE(same(person.waitForBoard(latest), latest));
+    EXPECT_TRUE(matches(person.waitForBoard(latest), latest));
 }
 
 void dragAdvancesEveryCellItPasses(const Person& person)
@@ -120,7 +120,7 @@ void dragAdvancesEveryCellItPasses(const Person& person)
     Raum expected {};
     expected[21][11] = gruen; // the press
     expected[26][11] = rot; // the move onto it, and the release away from the pressed cell
-    EXPECT_TRUE(same(person.waitForBoard(expected), expected));
+    EXPECT_TRUE(matches(person.waitForBoard(expected), expected));
 }
 
 } // namespace behaviours

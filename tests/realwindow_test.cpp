@@ -119,7 +119,7 @@ TEST_F(RealWindow, StartsInPlaceWithTheBoardAnimatedToEmpty)
 
     // The lone green start cell is gone after two ticks.
     const Raum board = waitForBoard(Raum {});
-    EXPECT_TRUE(same(board, Raum {}));
+    EXPECT_TRUE(matches(board, Raum {}));
 
     const QImage image = program->screenshot();
     ASSERT_EQ(image.size(), QSize(1236, 621));
@@ -191,12 +191,12 @@ TEST_F(RealWindow, CoveredMinimisedAndRestoredItStillShowsTheBoard)
     };
     stop(cover());
     ASSERT_TRUE(program->activate());
-    EXPECT_TRUE(same(waitForBoard(random), random)) << "after the window was uncovered";
+    EXPECT_TRUE(matches(waitForBoard(random), random)) << "after the window was uncovered";
 
     ASSERT_TRUE(program->minimise());
     sleepMs(200); // minimised for a while
     ASSERT_TRUE(program->activate());
-    EXPECT_TRUE(same(waitForBoard(random), random)) << "after the window was restored";
+    EXPECT_TRUE(matches(waitForBoard(random), random)) << "after the window was restored";
 
     // Animating minimised, then restored and stopped: the screen shows the board the program holds.
     keys({ "alt+s" });
@@ -208,7 +208,7 @@ TEST_F(RealWindow, CoveredMinimisedAndRestoredItStillShowsTheBoard)
     ASSERT_TRUE(valid(afterMinimised));
     keys({ "alt+n", "alt+p" }); // shows the board as it is and steps it; shows the step
     const Raum stepped = generation(afterMinimised, 1);
-    EXPECT_TRUE(same(waitForBoard(stepped), stepped))
+    EXPECT_TRUE(matches(waitForBoard(stepped), stepped))
         << "after animating minimised, the screen did not show the board it held";
 
     // Animating under a cover, then uncovered and stopped.
@@ -223,7 +223,7 @@ TEST_F(RealWindow, CoveredMinimisedAndRestoredItStillShowsTheBoard)
     keys({ "alt+n" }); // shows the board as it is, and steps it
     keys({ "alt+p" }); // shows the step
     const Raum next = generation(held, 1);
-    EXPECT_TRUE(same(waitForBoard(next), next)) << "the screen did not show the board it held";
+    EXPECT_TRUE(matches(waitForBoard(next), next)) << "the screen did not show the board it held";
 }
 
 // Closing ends the program with exit code 0 whenever it comes: ticking on a busy board,
