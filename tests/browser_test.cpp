@@ -3,6 +3,7 @@
 // page is TOLVAR_WEB_PAGE, the folder that ./dev web makes.
 #include "boards.h"
 #include "browser.h"
+#include "layout.h"
 #include "person.h"
 #include "processes.h"
 #include "scaledgrid.h"
@@ -159,9 +160,8 @@ TEST_F(Page, ShowsTheWindowAtItsSizeWithTheBoardAnimatedToEmpty)
     const auto pixel = [&](int x, int y) { return image.pixel(grid.at(x, y)); };
     EXPECT_EQ(pixel(400, 530), pixel(1000, 300));
     EXPECT_NE(pixel(400, 530), scaledgrid::white);
-    const QRect buttons[] = { { 8, 575, 89, 33 }, { 110, 575, 89, 33 }, { 206, 574, 89, 33 },
-        { 310, 574, 89, 33 }, { 408, 574, 89, 33 } };
-    for (const QRect& button : buttons) {
+    for (const QRect& inPanel : layout::buttons) {
+        const QRect button = inPanel.translated(layout::panel.topLeft());
         ASSERT_TRUE(
             image.rect().contains(QRect(grid.at(button.topLeft()), grid.at(button.bottomRight()))))
             << "the button at " << button.x() << ", " << button.y()

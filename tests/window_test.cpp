@@ -2,6 +2,7 @@
 #include "button.h"
 #include "gridimage.h"
 #include "heapcount.h"
+#include "layout.h"
 #include "timer.h"
 #include "umain.h"
 #include "windowcase.h"
@@ -78,15 +79,13 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("grid") << "Spielfeld" << QRect(0, 0, 809, 488) << QString();
-        QTest::newRow("panel") << "pnlBottom" << QRect(0, 569, 1236, 52) << QString();
-        QTest::newRow("next") << "btnNext" << QRect(8, 6, 89, 33)
-                              << QStringLiteral("&Nächster Zeittakt");
-        QTest::newRow("start") << "btnStart" << QRect(110, 6, 89, 33) << QStringLiteral("&Start");
-        QTest::newRow("stop") << "btnStopp" << QRect(206, 5, 89, 33) << QStringLiteral("Sto&pp");
-        QTest::newRow("clear") << "btnLeer" << QRect(310, 5, 89, 33) << QStringLiteral("&leer");
-        QTest::newRow("random") << "btnZufall" << QRect(408, 5, 89, 33)
-                                << QStringLiteral("&Zufall");
+        QTest::newRow("grid") << "Spielfeld" << layout::grid << QString();
+        QTest::newRow("panel") << "pnlBottom" << layout::panel << QString();
+        QTest::newRow("next") << "btnNext" << layout::next << QStringLiteral("&Nächster Zeittakt");
+        QTest::newRow("start") << "btnStart" << layout::start << QStringLiteral("&Start");
+        QTest::newRow("stop") << "btnStopp" << layout::stop << QStringLiteral("Sto&pp");
+        QTest::newRow("clear") << "btnLeer" << layout::clear << QStringLiteral("&leer");
+        QTest::newRow("random") << "btnZufall" << layout::random << QStringLiteral("&Zufall");
     }
     void layoutMatchesTheDesign()
     {
