@@ -40,10 +40,8 @@ const char* const frameCounter = R"(
     count(WebGLRenderingContext.prototype, "drawArrays", "qt");
     count(CanvasRenderingContext2D.prototype, "putImageData", "grid");)";
 
-long long cpuTicks(pid_t pid)
-{
-    return processStat(pid, 14) + processStat(pid, 15);
-} // user, system
+// A process's CPU time so far in clock ticks: user and system.
+long long cpuTicks(pid_t pid) { return processStat(pid, 14) + processStat(pid, 15); }
 
 // What a process of the browser does: its --type (renderer, gpu-process, ...), or "browser".
 std::string processType(pid_t pid)
