@@ -2,6 +2,7 @@
 
 #include "button.h"
 #include "drawgrid.h"
+#include "pageaccess.h"
 
 #include <QAccessibleWidget>
 #include <QKeySequence>
@@ -256,6 +257,14 @@ void install()
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+bool listening() { return QAccessible::isActive() || pageaccess::listening(); }
+
+void tell(QAccessibleEvent& event)
+{
+    pageaccess::update(event);
+    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace accessible

@@ -5,9 +5,17 @@
 // the grid tells assistive technology what changed through Qt's events about itself.
 #pragma once
 
+class QAccessibleEvent;
+
 namespace accessible {
 
 // Makes the interfaces above the ones Qt hands out; once is enough, more calls do nothing.
 void install();
+
+// Whether anything listens to what the window tells assistive technology: a screen reader
+// through the platform's bridge, or in a browser the page's own layer (pageaccess.h).
+bool listening();
+// Tells whatever listens of `event`.
+void tell(QAccessibleEvent& event);
 
 } // namespace accessible

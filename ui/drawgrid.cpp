@@ -1,5 +1,6 @@
 #include "drawgrid.h"
 
+#include "accessible.h"
 #include "pagecanvas.h"
 
 #include <QAccessible>
@@ -153,14 +154,14 @@ void DrawGrid::queuePaint(const QRect& cells)
 
 void DrawGrid::announceShown(const QRect& cells, bool byGesture)
 {
-    if (cells.isEmpty() || !QAccessible::isActive())
+    if (cells.isEmpty() || !accessible::listening())
         return;
     // After a gesture on the focused grid, the current cell's new name; else which rows and
     // columns changed.
     if (byGesture && hasFocus() && cells.contains(current)) {
         QAccessibleEvent named(this, QAccessible::NameChanged);
         named.setChild(accessibleIndex(current));
-        QAccessible::updateAccessibility(&named);
+        accessible::tell(named);
         return;
     }
     QAccessibleTableModelChangeEvent changed(this, QAccessibleTableModelChangeEvent::DataChanged);
@@ -168,7 +169,7 @@ void DrawGrid::announceShown(const QRect& cells, bool byGesture)
     changed.setLastRow(cells.bottom());
     changed.setFirstColumn(cells.left());
     changed.setLastColumn(cells.right());
-    QAccessible::updateAccessibility(&changed);
+    accessible::tell(changed);
 }
 
 QPoint DrawGrid::cellAt(QPoint widgetPos) const
@@ -197,10 +198,10 @@ void DrawGrid::select(QPoint cell, int times)
         queuePaint(QRect(current, QSize(1, 1)));
         current = cell;
         queuePaint(QRect(current, QSize(1, 1)));
-        if (QAccessible::isActive() && hasFocus()) {
+        if (accessible::listening() && hasFocus()) {
             QAccessibleEvent moved(this, QAccessible::Focus);
             moved.setChild(accessibleIndex(current));
-            QAccessible::updateAccessibility(&moved);
+            accessible::tell(moved);
         }
     }
 }
