@@ -19,7 +19,10 @@ struct Page {
     val image = val::null();
 };
 
-// The element Qt draws the screen on: the page's canvas, or the element that holds it.
+} // namespace
+
+namespace pagecanvas {
+
 val screenElement()
 {
     const val containers = val::module_property("qtContainerElements");
@@ -27,10 +30,6 @@ val screenElement()
         return val::undefined();
     return containers[0];
 }
-
-} // namespace
-
-namespace pagecanvas {
 
 bool available()
 {

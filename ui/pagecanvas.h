@@ -8,6 +8,10 @@
 #include <QImage>
 #include <QRect>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/val.h>
+#endif
+
 class QWidget;
 
 namespace pagecanvas {
@@ -18,6 +22,9 @@ constexpr QImage::Format pictureFormat = QImage::Format_RGBX8888;
 
 // Whether the program runs in a page whose canvas Qt draws on.
 bool available();
+// The element Qt draws the screen on: the page's canvas, or the element that holds it;
+// undefined outside such a page.
+emscripten::val screenElement();
 // Lays the canvas over `area` of `widget` (widget coordinates) and copies onto it the part
 // `changed` of `picture`, the area at device pixels with its top-left at `origin`.
 void show(const QWidget& widget, const QRect& area, const QImage& picture, QPoint origin,

@@ -2,6 +2,7 @@
 
 #include "accessible.h"
 #include "button.h"
+#include "pageaccess.h"
 #include "panel.h"
 #include "timer.h"
 #include "ui_umain.h"
@@ -87,6 +88,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     FormCreate();
     winId();
     Spielfeld->createHandle();
+    pageaccess::install(this);
 }
 
 TfrmMain::~TfrmMain()

@@ -1,0 +1,135 @@
+// The program's window for assistive technology, inside the canvas it is drawn on: the canvas's
+// fallback content, which the browser keeps on its accessibility tree and focusable, and does
+// not show. The program (ui/pageaccess.cpp) describes its window once and then says where its
+// focus is and what its cells are named; what a screen reader does here goes back to it.
+//
+// The board is one grid in the WAI-ARIA grid pattern: one Tab stop, the program's current cell
+// the one focused cell (a roving tabindex). Keys are the program's: they reach it on the canvas
+// before they reach these elements, and where a key would also do something in the page (move
+// the focus, scroll, press the focused button) that is held back.
+"use strict";
+
+window.tolvarAccess = (() => {
+    const parts = []; // by the program's index: the buttons and the grid
+    let cells = [];
+    let labels = [];
+    let program = null;
+    let focused = null;
+    let moving = false; // the program moves the focus, not a screen reader
+    const pageKeys = new Set(["Tab", "Enter", " ", "ArrowLeft", "ArrowRight", "ArrowUp",
+        "ArrowDown", "Home", "End", "PageUp", "PageDown"]);
+
+    function element(tag, attributes) {
+        const e = document.createElement(tag);
+        for (const [name, value] of Object.entries(attributes)) {
+            if (value !== "")
+                e.setAttribute(name, value);
+        }
+        return e;
+    }
+
+    function grid(node) {
+        const e = element("div", { "role": "grid", "aria-label": node.name,
+            "aria-description": node.description, "aria-rowcount": node.rows,
+            "aria-colcount": node.columns });
+        cells = [];
+        for (let r = 0; r < node.rows; ++r) {
+            const row = element("div", { "role": "row" });
+            for (let c = 0; c < node.columns; ++c) {
+                const cell = element("div", { "role": "gridcell", "tabindex": "-1",
+                    "aria-description": `Zeile ${r + 1}, Spalte ${c + 1}` });
+                cell.dataset.part = node.part;
+                cells.push(cell);
+                row.append(cell);
+            }
+            e.append(row);
+        }
+        labels = new Array(cells.length).fill(null);
+        return e;
+    }
+
+    function make(node) {
+        let e;
+        if (node.role === "button") {
+            e = element("button", { "type": "button", "tabindex": "-1",
+                "aria-description": node.description, "aria-keyshortcuts": node.keys });
+            e.textContent = node.name;
+        } else if (node.role === "grid") {
+            e = grid(node);
+        } else {
+            e = element("div", { "role": "group", "aria-label": node.name });
+            for (const child of node.children)
+                e.append(make(child));
+        }
+        if (node.part !== undefined) {
+            e.dataset.part = node.part;
+            parts[node.part] = e;
+        }
+        return e;
+    }
+
+    function partOf(target) {
+        const e = target.closest("[data-part]");
+        return e ? Number(e.dataset.part) : -1;
+    }
+
+    // Lays the window described by `tree` into `canvas`; `calls` holds the program's
+    // pressed(part) and focused(part).
+    function build(canvas, tree, calls) {
+        program = calls;
+        const root = element("div", { "role": "application", "aria-label": tree.name });
+        // Qt makes its canvas editable, for the clipboard; the window is not text to edit.
+        root.contentEditable = "false";
+        for (const child of tree.children)
+            root.append(make(child));
+        for (const type of ["keydown", "keyup"]) {
+            root.addEventListener(type, (event) => {
+                if (pageKeys.has(event.key))
+                    event.preventDefault();
+            });
+        }
+        // A click that reaches a button here is a screen reader's press (a person's clicks
+        // reach the canvas, and keys that would click are held back above).
+        root.addEventListener("click", (event) => {
+            const part = partOf(event.target);
+            if (part >= 0 && parts[part].tagName === "BUTTON")
+                program.pressed(part);
+        });
+        root.addEventListener("focusin", (event) => {
+            if (!moving && event.target !== focused) {
+                const part = partOf(event.target);
+                if (part >= 0)
+                    program.focused(part);
+            }
+        });
+        canvas.append(root);
+    }
+
+    // The focus onto `part`, on the grid onto its cell `cell`.
+    function focus(part, cell) {
+        const target = cell >= 0 ? cells[cell] : parts[part];
+        if (!target)
+            return;
+        if (focused && focused !== target)
+            focused.tabIndex = -1;
+        target.tabIndex = 0;
+        focused = target;
+        moving = true;
+        target.focus({ preventScroll: true });
+        moving = false;
+    }
+
+    function nameCell(cell, label) {
+        if (labels[cell] !== label) {
+            labels[cell] = label;
+            cells[cell].setAttribute("aria-label", label);
+        }
+    }
+
+    // Every cell's name, one to a line, row by row.
+    function nameCells(names) {
+        names.split("\n").forEach((label, cell) => nameCell(cell, label));
+    }
+
+    return { build, focus, nameCell, nameCells };
+})();
