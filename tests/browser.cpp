@@ -154,7 +154,7 @@ QJsonObject mouse(const QJsonArray& actions)
 
 } // namespace
 
-Browser::Browser(const QString& folder, const QStringList& arguments)
+Browser::Browser(const QString& folder, const QStringList& arguments, Shown shown)
 {
     const QString browser = chromium();
     if (browser.isEmpty()) {
@@ -174,8 +174,12 @@ Browser::Browser(const QString& folder, const QStringList& arguments)
             folder, QString::number(serverPort) },
         {}, quiet, quiet);
     driverPort = freePort();
+    // On a display, Chromium puts its pages on the accessibility bus when told so.
+    const QStringList driverEnvironment = shown == Shown::onDisplay
+        ? QStringList { QStringLiteral("ACCESSIBILITY_ENABLED=1") }
+        : QStringList();
     driver = spawn({ QStringLiteral("chromedriver"), QStringLiteral("--port=%1").arg(driverPort) },
-        {}, quiet, quiet);
+        driverEnvironment, quiet, quiet);
     ::close(quiet);
     const bool up = within(20, [&] {
         return request(serverPort, "HEAD", QStringLiteral("/")).status == 200
@@ -186,11 +190,20 @@ Browser::Browser(const QString& folder, const QStringList& arguments)
         return;
     }
 
-    // Headless, in a profile of its own; nothing reaches out to the network or updates itself.
+    // In a profile of its own; nothing reaches out to the network or updates itself.
     // The browser's window as on a 1280 x 1024 screen: its page shows the program's window whole.
-    QJsonArray args { "--headless=new", "--window-size=1280,900", "--no-first-run",
-        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-        "--disable-quic", "--disable-default-apps", "--user-data-dir=" + profile.path() };
+    QJsonArray args { "--window-size=1280,900", "--no-first-run", "--disable-background-networking",
+        "--disable-component-update", "--disable-sync", "--disable-quic", "--disable-default-apps",
+        "--user-data-dir=" + profile.path() };
+    if (shown == Shown::headless) {
+        args.append("--headless=new");
+    } else {
+        // On the bus where the session says assistive technology is on; no notice of the
+        // missing sandbox to take the focus from the page.
+        args.append("--force-renderer-accessibility");
+        args.append("--test-type");
+        args.append("--window-position=0,0");
+    }
     if (geteuid() == 0)
         args.append("--no-sandbox"); // Chromium will not start as root with its sandbox
     // WebGL in software where there is no GPU, as here, asked for rather than fallen back to.
@@ -244,9 +257,13 @@ bool Browser::open()
 
 void Browser::beforeEachLoad(const QString& script)
 {
-    command("POST", QStringLiteral("goog/cdp/execute"),
-        { { "cmd", "Page.addScriptToEvaluateOnNewDocument" },
-            { "params", QJsonObject { { "source", script } } } });
+    devtools(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"), { { "source", script } });
+}
+
+QJsonValue Browser::devtools(const QString& method, const QJsonObject& params)
+{
+    return command(
+        "POST", QStringLiteral("goog/cdp/execute"), { { "cmd", method }, { "params", params } });
 }
 
 QJsonValue Browser::script(const QString& script, const QJsonArray& args)

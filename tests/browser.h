@@ -20,9 +20,14 @@
 
 class Browser {
 public:
+    // Headless, or in a window on the display (DISPLAY) with the page on the accessibility bus
+    // for a screen reader there.
+    enum class Shown { headless, onDisplay };
+
     // Serves `folder` to a browser with no page open yet; `arguments` go to Chromium beside the
     // usual ones.
-    explicit Browser(const QString& folder, const QStringList& arguments = {});
+    explicit Browser(
+        const QString& folder, const QStringList& arguments = {}, Shown shown = Shown::headless);
     ~Browser();
     Browser(const Browser&) = delete;
     Browser& operator=(const Browser&) = delete;
@@ -36,6 +41,8 @@ public:
     bool open();
     // Runs `script` in every page opened from now on, before the page's own scripts.
     void beforeEachLoad(const QString& script);
+    // Calls the DevTools protocol's `method` on the page; its result.
+    QJsonValue devtools(const QString& method, const QJsonObject& params = {});
     // Runs `script` in the page (a function body; `arguments` holds `args`); what it returned.
     QJsonValue script(const QString& script, const QJsonArray& args = {});
     // The page's viewport as it is on the screen now; a null image when it could not be taken.

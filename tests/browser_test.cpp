@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -328,7 +329,7 @@ TEST(PageWithoutWebGL, SaysSo)
 TEST(PageWithoutItsProgram, SaysSo)
 {
     QTemporaryDir folder;
-    for (const char* file : { "index.html", "loader.js", "tolvar.js" })
+    for (const char* file : { "index.html", "access.js", "loader.js", "tolvar.js" })
         QFile::copy(pageFolder() + '/' + file, folder.path() + '/' + file);
     Browser browser(folder.path());
     ASSERT_TRUE(browser.ok() && browser.open()) << browser.failure().toStdString();
@@ -338,4 +339,249 @@ TEST(PageWithoutItsProgram, SaysSo)
         return said.contains(QStringLiteral("could not be loaded"));
     });
     EXPECT_TRUE(said.contains(QStringLiteral("tolvar.wasm: 404"))) << said.toStdString();
+}
+
+namespace {
+
+// The page as the browser hands it to assistive technology: its accessibility tree, read
+// through the DevTools protocol, the nodes the browser leaves out passed through.
+class AccessibilityTree {
+public:
+    explicit AccessibilityTree(Browser& browser)
+    {
+        const QJsonArray all
+            = browser
+                  .devtools(QStringLiteral("Accessibility.getFullAXTree"))[QLatin1String("nodes")]
+                  .toArray();
+        for (const auto& n : all) {
+            const QJsonObject node = n.toObject();
+            nodes.insert(node[QLatin1String("nodeId")].toString(), node);
+            if (!node.contains(QLatin1String("parentId")))
+                root = node;
+        }
+    }
+
+    static QString role(const QJsonObject& node) { return value(node, "role"); }
+    static QString name(const QJsonObject& node) { return value(node, "name"); }
+    static QString description(const QJsonObject& node) { return value(node, "description"); }
+    static QJsonValue property(const QJsonObject& node, const char* name)
+    {
+        for (const auto& p : node[QLatin1String("properties")].toArray()) {
+            if (p[QLatin1String("name")].toString() == QLatin1String(name))
+                return p[QLatin1String("value")][QLatin1String("value")];
+        }
+        return {};
+    }
+
+    // The nodes under `node` that the browser shows, in the tree's order.
+    QList<QJsonObject> children(const QJsonObject& node) const
+    {
+        QList<QJsonObject> shown;
+        for (const auto& id : node[QLatin1String("childIds")].toArray()) {
+            const QJsonObject child = nodes.value(id.toString());
+            if (child[QLatin1String("ignored")].toBool())
+                shown += children(child);
+            else if (!child.isEmpty())
+                shown += child;
+        }
+        return shown;
+    }
+    // Every node of `role`, in the tree's order (not looking inside them).
+    QList<QJsonObject> all(const QString& wanted) const { return all(root, wanted); }
+    // The node that has the focus, if any: the innermost of those that say so (the page says so
+    // too, of itself).
+    QJsonObject focused() const { return focused(root); }
+
+private:
+    static QString value(const QJsonObject& node, const char* key)
+    {
+        return node[QLatin1String(key)][QLatin1String("value")].toString();
+    }
+    QJsonObject focused(const QJsonObject& node) const
+    {
+        for (const QJsonObject& child : children(node)) {
+            if (QJsonObject inner = focused(child); !inner.isEmpty())
+                return inner;
+        }
+        return property(node, "focused").toBool() ? node : QJsonObject();
+    }
+    QList<QJsonObject> all(const QJsonObject& node, const QString& wanted) const
+    {
+        if (role(node) == wanted)
+            return { node };
+        QList<QJsonObject> found;
+        for (const QJsonObject& child : children(node))
+            found += all(child, wanted);
+        return found;
+    }
+
+    QHash<QString, QJsonObject> nodes;
+    QJsonObject root;
+};
+
+const QString cellNames[]
+    = { QStringLiteral("leer"), QStringLiteral("grün"), QStringLiteral("rot") };
+
+QString nameOf(S state)
+{
+    return state == leer ? cellNames[0] : state == gruen ? cellNames[1] : cellNames[2];
+}
+
+// Who has the focus, as a screen reader hears it: a button's name, a cell's name and place.
+QString spokenFocus(const QJsonObject& node)
+{
+    using Tree = AccessibilityTree;
+    if (Tree::role(node) == QLatin1String("gridcell"))
+        return Tree::name(node) + QStringLiteral(", ") + Tree::description(node);
+    return Tree::name(node);
+}
+
+class PageForScreenReaders : public Page {
+protected:
+    AccessibilityTree tree() const { return AccessibilityTree(*browser); }
+    // The board's cells as the tree names them, row by row.
+    QList<QJsonObject> cells() const
+    {
+        const AccessibilityTree t = tree();
+        QList<QJsonObject> all;
+        for (const QJsonObject& grid : t.all(QStringLiteral("grid"))) {
+            for (const QJsonObject& row : t.children(grid))
+                all += t.children(row);
+        }
+        return all;
+    }
+    // Waits until every cell is named as the screen shows it.
+    ::testing::AssertionResult everyCellNamedAsShown() const
+    {
+        QStringList wrong;
+        within(10, [&] {
+            const Raum shown = shownBoard();
+            const QList<QJsonObject> named = cells();
+            wrong.clear();
+            if (named.size() != 1920) {
+                wrong << QStringLiteral("%1 cells").arg(named.size());
+                return false;
+            }
+            for (int i = 0; i < 1920; ++i) {
+                const QString name = AccessibilityTree::name(named[i]);
+                if (name != nameOf(shown[i % 80 + 1][i / 80 + 1]))
+                    wrong << AccessibilityTree::description(named[i]) + QStringLiteral(": ") + name;
+            }
+            return wrong.isEmpty();
+        });
+        if (wrong.isEmpty())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+            << wrong.size() << " cells named other than the screen shows them, first "
+            << wrong.mid(0, 3).join(QStringLiteral("; ")).toStdString();
+    }
+    // Waits until the focus is on `wanted`.
+    ::testing::AssertionResult focusOn(const QString& wanted) const
+    {
+        QString now;
+        if (within(10, [&] { return (now = spokenFocus(tree().focused())) == wanted; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the focus is on \"" << now.toStdString()
+                                             << "\", not \"" << wanted.toStdString() << '"';
+    }
+};
+
+} // namespace
+
+// The buttons with their names, descriptions and keys, and the board as a grid of 24 rows of
+// 80 cells, each named by its state and described by its place.
+TEST_F(PageForScreenReaders, SeeTheButtonsAndTheBoard)
+{
+    const AccessibilityTree t = tree();
+    const std::pair<const char*, const char*> buttons[] = { { "Nächster Zeittakt", "Alt+N" },
+        { "Start", "Alt+S" }, { "Stopp", "Alt+P" }, { "leer", "Alt+L" }, { "Zufall", "Alt+Z" } };
+    const QList<QJsonObject> found = t.all(QStringLiteral("button"));
+    ASSERT_EQ(found.size(), qsizetype(std::size(buttons)));
+    for (std::size_t i = 0; i < std::size(buttons); ++i) {
+        const QJsonObject& button = found[qsizetype(i)];
+        EXPECT_EQ(AccessibilityTree::name(button), QString::fromUtf8(buttons[i].first));
+        EXPECT_FALSE(AccessibilityTree::description(button).isEmpty()) << buttons[i].first;
+        EXPECT_EQ(AccessibilityTree::property(button, "keyshortcuts").toString(),
+            QString::fromLatin1(buttons[i].second))
+            << buttons[i].first;
+    }
+
+    const QList<QJsonObject> grids = t.all(QStringLiteral("grid"));
+    ASSERT_EQ(grids.size(), 1);
+    EXPECT_EQ(AccessibilityTree::name(grids[0]), QStringLiteral("Spielfeld"));
+    EXPECT_FALSE(AccessibilityTree::description(grids[0]).isEmpty());
+    const QList<QJsonObject> rows = t.children(grids[0]);
+    ASSERT_EQ(rows.size(), 24);
+    for (int r = 0; r < 24; ++r) {
+        const QList<QJsonObject> row = t.children(rows[r]);
+        ASSERT_EQ(row.size(), 80) << "row " << r + 1;
+        for (int c : { 0, 1, 79 }) {
+            EXPECT_EQ(AccessibilityTree::role(row[c]), QStringLiteral("gridcell"));
+            EXPECT_EQ(AccessibilityTree::description(row[c]),
+                QStringLiteral("Zeile %1, Spalte %2").arg(r + 1).arg(c + 1));
+        }
+    }
+}
+
+// Every cell is named as the screen shows it: after a random fill, after steps (which show the
+// generation before them) and after Stopp.
+TEST_F(PageForScreenReaders, NameEveryCellAsTheScreenShowsIt)
+{
+    stoppedAndRandom();
+    EXPECT_TRUE(everyCellNamedAsShown()) << "after Zufall";
+    keys({ "alt+n", "alt+n", "alt+n" });
+    stillBoard();
+    EXPECT_TRUE(everyCellNamedAsShown()) << "after three steps";
+    keys({ "alt+p" });
+    stillBoard();
+    EXPECT_TRUE(everyCellNamedAsShown()) << "after Stopp";
+}
+
+// Tab runs through the buttons and onto the board's current cell, as on the desktop, and
+// Shift+Tab back; on the board the focus follows the current cell, which says its new state.
+TEST_F(PageForScreenReaders, FollowTheFocusAndTheCurrentCell)
+{
+    stoppedAndEmpty();
+    clickCell(40, 10); // green, and the board takes the focus
+    EXPECT_TRUE(focusOn(QStringLiteral("grün, Zeile 11, Spalte 41")));
+    keys({ "Right" }); // empty to red
+    EXPECT_TRUE(focusOn(QStringLiteral("rot, Zeile 11, Spalte 42")));
+
+    const QStringList order { "Nächster Zeittakt", "Start", "Stopp", "leer", "Zufall",
+        "rot, Zeile 11, Spalte 42" };
+    for (const QString& next : order) {
+        keys({ "Tab" });
+        EXPECT_TRUE(focusOn(next)) << "Tab";
+    }
+    for (auto previous = order.crbegin() + 1; previous != order.crend(); ++previous) {
+        keys({ "shift+Tab" });
+        EXPECT_TRUE(focusOn(*previous)) << "Shift+Tab";
+    }
+}
+
+// What a screen reader does drives the program as a person would: a button's press is its
+// click; focus put onto a cell gives the board the focus, on its current cell.
+TEST_F(PageForScreenReaders, DriveTheProgramAsAPersonWould)
+{
+    stoppedAndEmpty();
+    const auto button = [](const char* name) {
+        return QStringLiteral("for (const b of document.querySelectorAll('#screen button'))"
+                              "  if (b.textContent === '%1') b.%2();")
+            .arg(QString::fromUtf8(name));
+    };
+    browser->script(button("Zufall").arg(QStringLiteral("click")));
+    EXPECT_TRUE(randomLooking(waitFor(randomLooking))) << "Zufall pressed did not fill the board";
+    const Raum random = stillBoard();
+
+    // The focus put onto a button, then onto a cell: the board's current cell takes it.
+    browser->script(button("Stopp").arg(QStringLiteral("focus")));
+    EXPECT_TRUE(focusOn(QStringLiteral("Stopp")));
+    browser->script("document.querySelectorAll('#screen [role=gridcell]')[500].focus()");
+    EXPECT_TRUE(focusOn(nameOf(random[1][1]) + QStringLiteral(", Zeile 1, Spalte 1")));
+    keys({ "Down" }); // the board has the focus: the key moves its current cell
+    Raum expected = random;
+    S& cell = expected[1][2];
+    cell = cell == leer ? rot : cell == gruen ? leer : gruen;
+    EXPECT_TRUE(matches(waitForBoard(expected), expected));
+    EXPECT_TRUE(focusOn(nameOf(cell) + QStringLiteral(", Zeile 2, Spalte 1")));
 }
