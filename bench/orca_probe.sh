@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
-# Measures the window with a screen reader listening: Orca started in the session (speech to its
-# log only) and given a few seconds to settle, then the window probe, and Orca's own share of one
-# core meanwhile. Run it in a session with the AT-SPI bus on:
-#   session_run --accessibility -- orca_probe.sh WINDOW_PROBE SECONDS
+# Measures with a screen reader listening: Orca started in the session (speech to its log only)
+# and given a few seconds to settle, then a probe (the window's, or the page's in a browser on the
+# display), and Orca's own share of one core meanwhile. Run it in a session with the AT-SPI bus on:
+#   session_run --accessibility -- orca_probe.sh PROBE [ARGUMENTS...]
 set -euo pipefail
-probe=$1
-seconds=$2
 
 orca -d speech --debug-file="$HOME/orca.log" >/dev/null 2>&1 &
 orca=$!
@@ -16,6 +14,6 @@ sleep 5
 ticks() { awk '{ print $14 + $15 }' "/proc/$orca/stat"; }
 before=$(ticks)
 start=$(date +%s.%N)
-"$probe" "$seconds"
+"$@"
 awk -v hz="$(getconf CLK_TCK)" -v a="$before" -v b="$(ticks)" -v s="$start" -v e="$(date +%s.%N)" \
     'BEGIN { printf "Orca meanwhile: %.2f%% of one core\n", (b - a) / hz / (e - s) * 100 }'

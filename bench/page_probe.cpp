@@ -2,7 +2,9 @@
 // from asking for the page to its first painted window, the CPU that all of the browser's
 // processes take while the board animates empty, animates a random board, stands stopped and is
 // drawn on by a drag, the frames it draws meanwhile, and the browser's memory.
-//   page_probe FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]: SECONDS a state (10)
+//   page_probe [--on-display] FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]: SECONDS a state (10);
+//   with --on-display, the browser in a window on the display, its pages on the accessibility bus
+
 #include "browser.h"
 #include "processes.h"
 
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -84,8 +87,15 @@ std::pair<long, long> memoryKb(const std::vector<pid_t>& pids)
 
 int main(int argc, char* argv[])
 {
+    Browser::Shown shown = Browser::Shown::headless;
+    if (argc > 1 && std::strcmp(argv[1], "--on-display") == 0) {
+        shown = Browser::Shown::onDisplay;
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: page_probe FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]\n");
+        std::fprintf(
+            stderr, "usage: page_probe [--on-display] FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -112,7 +122,7 @@ int main(int argc, char* argv[])
     std::printf("the page without its licences: %lld bytes, %lld compressed\n",
         static_cast<long long>(raw), static_cast<long long>(packed));
 
-    Browser browser(folder, arguments);
+    Browser browser(folder, arguments, shown);
     if (!browser.ok()) {
         std::fprintf(stderr, "page_probe: %s\n", qPrintable(browser.failure()));
         return 1;
