@@ -3,11 +3,13 @@
 // processes take while the board animates empty, animates a random board, stands stopped and is
 // drawn on by a drag, the frames it draws meanwhile, and the browser's memory.
 //   page_probe [--on-display] FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]: SECONDS a state (10);
-//   with --on-display, the browser in a window on the display, its pages on the accessibility bus
+//   with --on-display, the browser in a window on the display, its pages on the accessibility bus;
+//   where Orca runs, its share of a core in each state too
 
 #include "browser.h"
 #include "processes.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -83,6 +85,18 @@ std::pair<long, long> memoryKb(const std::vector<pid_t>& pids)
     return { rss, pss };
 }
 
+// A screen reader listening on the display (a process named orca), or 0.
+pid_t screenReader()
+{
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(entry));
+        if (entry.toInt() > 0 && comm.open(QIODevice::ReadOnly)
+            && comm.readAll().trimmed() == "orca")
+            return pid_t(entry.toInt());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -147,6 +161,7 @@ int main(int argc, char* argv[])
         firstFrames[0], firstFrames[1], firstFrames.back());
 
     const std::vector<pid_t> pids = browser.processes();
+    const pid_t reader = screenReader();
     const double hz = double(sysconf(_SC_CLK_TCK));
     // The share of one core while `during` runs (by default SECONDS of nothing).
     const auto idle = [&] { sleepMs(seconds * 1000); };
@@ -156,6 +171,7 @@ int main(int argc, char* argv[])
             = browser.script("return [window.tolvarFrames.qt, window.tolvarFrames.grid]").toArray();
         std::vector<long long> ticks(pids.size());
         std::transform(pids.begin(), pids.end(), ticks.begin(), cpuTicks);
+        const long long readerTicks = reader > 0 ? cpuTicks(reader) : 0;
         const auto start = std::chrono::steady_clock::now();
         during();
         const double elapsed
@@ -189,6 +205,9 @@ int main(int argc, char* argv[])
                     "%.1f frames of Qt's, %.1f of the grid's canvas\n",
             pids.size(), state, percent(all), parts.c_str(), double(qtFrames) / elapsed,
             double(gridPuts) / elapsed);
+        if (reader > 0)
+            std::printf(
+                "  Orca meanwhile: %.2f%% of one core\n", percent(cpuTicks(reader) - readerTicks));
         return qtFrames + gridPuts;
     };
     sleepMs(2000); // the start cell gone: the empty board animates

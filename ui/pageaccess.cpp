@@ -12,6 +12,7 @@
 #include <emscripten/val.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using emscripten::val;
@@ -20,6 +21,10 @@ namespace {
 
 // How long the board holds still before every cell's name is brought up to the screen.
 constexpr int settleMs = 150;
+// How often at most the page's focus follows the current cell across the board: a drag moves
+// the current cell at every move of the pointer, up to 60 times a second, and a screen reader
+// asks the browser about every cell the focus comes to.
+constexpr int followMs = 100;
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
@@ -31,6 +36,8 @@ struct Layer {
     QAccessibleInterface* board = nullptr; // the table, whose object is one of the parts
     int boardPart = -1;
     QTimer settle;
+    QTimer follow; // running: the focus moved on the board less than followMs ago
+    bool followLater = false; // and the current cell has moved again since
 };
 
 Layer* layer = nullptr;
@@ -204,6 +211,15 @@ void install(QWidget* window)
     layer->settle.setSingleShot(true);
     layer->settle.setInterval(settleMs);
     QObject::connect(&layer->settle, &QTimer::timeout, &nameAllCells);
+    layer->follow.setSingleShot(true);
+    layer->follow.setInterval(followMs);
+    QObject::connect(&layer->follow, &QTimer::timeout, [] {
+        if (std::exchange(layer->followLater, false)
+            && layer->parts[std::size_t(layer->boardPart)]->hasFocus()) {
+            focusPart(layer->boardPart);
+            layer->follow.start();
+        }
+    });
     QObject::connect(qApp, &QApplication::focusChanged, [](QWidget*, QWidget* now) {
         if (const int part = partOf(now); part >= 0)
             focusPart(part);
@@ -220,8 +236,15 @@ void update(const QAccessibleEvent& event)
         return;
     switch (event.type()) {
     case QAccessible::Focus:
-        if (event.child() >= 0)
+        // The current cell moved on the focused board.
+        if (event.child() < 0)
+            break;
+        if (layer->follow.isActive()) {
+            layer->followLater = true;
+        } else {
             focusPart(layer->boardPart);
+            layer->follow.start();
+        }
         break;
     case QAccessible::NameChanged:
         // The cell a gesture changed, at once; what else it changed, with the rest.

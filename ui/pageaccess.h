@@ -4,7 +4,8 @@
 // into the canvas Qt draws on as the canvas's fallback content: the buttons with their names,
 // descriptions and keys, and the board as a grid of 24 rows by 80 named cells, in the window's
 // Tab order. The page's focus follows the program's: the focused button, or on the board the
-// current cell. What a screen reader does there comes back as a person's input would: a button
+// current cell (across the board at most ten times a second, which a drag would outrun). What a
+// screen reader does there comes back as a person's input would: a button
 // pressed through its press action, focus moved onto a part through its focus action.
 //
 // Cell names say what the screen shows. A cell that a gesture changes, and the cell the focus
