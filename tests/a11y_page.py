@@ -122,6 +122,16 @@ def stop(orca):
     orca.kill()
 
 
+def settled_names(table):
+    """The cells' names once two readings in a row agree (a reading takes a call a cell)."""
+    last = cell_names(table)
+    while True:
+        now = cell_names(table)
+        if now == last:
+            return now
+        last = now
+
+
 def spoken(log):
     with open(log, encoding="utf-8", errors="replace") as f:
         return [line.split("SPEECH OUTPUT: ", 1)[1].split("'{", 1)[0].strip("'")
@@ -209,6 +219,20 @@ def main():
         check(wait_for(lambda: t.getAccessibleAt(0, 1).getState().contains(
             pyatspi.STATE_FOCUSED), 10), "the focus did not move to the next cell")
         wait_idle(orca.pid, quiet=2.5)
+        # The accelerators reach the program with Orca running, each seen in the cells' names.
+        # (A step shows the generation before it: two show the first.)
+        before = settled_names(table)
+        for keys, what in (("alt+z", "Zufall"), ("alt+n alt+n", "two steps"), ("alt+s", "Start"),
+                           ("alt+p", "Stopp"), ("alt+l", "leer")):
+            subprocess.run(["xdotool", "key", "--delay", "100"] + keys.split(), check=True)
+            if keys == "alt+s":
+                time.sleep(0.5)  # animating, then held by Stopp below
+                continue
+            after = wait_for(lambda: (lambda n: n if n != before else None)(settled_names(table)),
+                             20)
+            check(after is not None, "%s (%s) with Orca running changed no cell" % (keys, what))
+            before = after or before
+        check(before.count("leer") == 1920, "leer (alt+l) with Orca running left cells")
         stop(orca)
         orca = None
 
