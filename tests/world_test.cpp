@@ -138,10 +138,7 @@ TEST(Heap, RingsAreBuiltFrom104NodesAndEachIsFreedOnce)
         EXPECT_TRUE(heap.blocks().count(k));
 
     heap.resume();
-    X = XA;
-    AbbauX(X);
-    Y = YA;
-    AbbauY(Y);
+    Abbau();
     heap.pause();
 
     EXPECT_EQ(heap.foreignReleases(), 0);
