@@ -401,8 +401,10 @@ bool Session::startWine(Part& part)
             return false;
         }
     }
-    // No server left of an earlier session: this part is the server.
+    // No server left of an earlier session: this part is the server. One still ending holds
+    // the prefix's lock, and ours would give up at once (with exit code 2): it is waited for.
     run({ "wineserver", "--kill" });
+    run({ "wineserver", "--wait" });
     part.start({ "wineserver", "--foreground", "--persistent" }, environment());
     return part.until(60, "running a program in the prefix", [&] {
         return run({ "wine", "cmd.exe", "/c", "echo", "tolvar" }).trimmed() == "tolvar";
