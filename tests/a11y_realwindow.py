@@ -9,6 +9,7 @@ actions, and Orca speaking each Tab stop, the board, and the current cell after 
   a11y_realwindow.py PROGRAM
 """
 import os
+import signal
 import struct
 import subprocess
 import sys
@@ -163,6 +164,67 @@ def cells(board, name):
     return sum(row.count(name) for row in board)
 
 
+def tail(path, lines=15):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return "".join(f.readlines()[-lines:]).rstrip() or "nothing"
+    except OSError as e:
+        return "nothing (%s)" % e.strerror
+
+
+def first_child(pid):
+    found = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout.split()
+    return int(found[0]) if found else None
+
+
+class Orca:
+    """This session's Orca, speaking only to its debug log, which it writes out in blocks, with
+    what it prints kept beside it.
+
+    Orca will not start while another Orca of the same user runs anywhere on the machine (in
+    another session, another test run, a person's own desktop): "Another screen reader process is
+    already running for this session". Where the system lets a user make namespaces, this one
+    runs in a process namespace of its own, where it sees only itself."""
+
+    ALONE = ["unshare", "--user", "--map-current-user", "--pid", "--fork", "--kill-child",
+             "--mount-proc"]
+
+    def __init__(self):
+        self.home = tempfile.mkdtemp()
+        self.log = os.path.join(self.home, "orca.log")
+        self.output = os.path.join(self.home, "orca.out")
+        alone = self.ALONE if subprocess.run(self.ALONE + ["true"],
+                                             capture_output=True).returncode == 0 else []
+        with open(self.output, "w") as out:
+            self.process = subprocess.Popen(
+                alone + ["orca", "-d", "speech", "--debug-file=" + self.log],
+                env=dict(os.environ, HOME=self.home), stdout=out, stderr=out)
+        self.pid = self.process.pid  # Orca's own, to watch its CPU time and to end it
+        if alone:
+            wait_for(lambda: first_child(self.process.pid) or self.process.poll() is not None)
+            self.pid = first_child(self.process.pid) or self.process.pid
+
+    def account(self):
+        """Running or how it ended, what it printed, the end of its debug log, and the
+        applications the registry lists."""
+        code = self.process.poll()
+        apps = [app.name for app in pyatspi.Registry.getDesktop(0) if app is not None]
+        return ("Orca %s; it printed: %s\nthe end of its debug log: %s\nthe registry lists: %s"
+                % ("is running" if code is None else "ended with exit code %d" % code,
+                   tail(self.output), tail(self.log), apps))
+
+    def end(self):
+        if self.process.poll() is not None:
+            return
+        os.kill(self.pid, signal.SIGTERM)
+        try:
+            self.process.wait(15)
+        except subprocess.TimeoutExpired:
+            os.kill(self.pid, signal.SIGKILL)
+            self.process.kill()
+            self.process.wait()
+
+
 def spoken(log):
     with open(log, encoding="utf-8", errors="replace") as f:
         return [line.split("SPEECH OUTPUT: ", 1)[1].split("'{", 1)[0].strip("'")
@@ -217,34 +279,30 @@ def main():
         names_match_screen(table, window, "after leer", lambda b: cells(b, "leer") == 1920)
         check(all(n == "leer" for row in names(table) for n in row), "leer left cells")
 
-        # Orca, speaking only to its debug log, which it writes out in blocks: the keys are
-        # pressed first, and what it said is read once it has ended.
-        home = tempfile.mkdtemp()
-        log = os.path.join(home, "orca.log")
-        orca = subprocess.Popen(["orca", "-d", "speech", "--debug-file=" + log],
-                                env=dict(os.environ, HOME=home), stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-        check(wait_for(lambda: application_named("orca"), 90), "Orca did not start")
-        wait_idle(orca.pid)
-        subprocess.run(["xdotool", "windowactivate", "--sync", window], check=False)
-        # The walk starts on the board, through its own focus action.
-        focus = table.queryAction()
-        for i in range(focus.nActions):
-            if focus.getName(i) == "SetFocus":
-                focus.doAction(i)
-        wait_idle(orca.pid)
-        for _ in range(len(BUTTONS) + 1):
-            subprocess.run(["xdotool", "key", "Tab"], check=True)
-            wait_idle(orca.pid, quiet=0.8)
-        subprocess.run(["xdotool", "key", "Right"], check=True)
-        wait_idle(orca.pid)
-        orca.terminate()
+        # Orca: the keys are pressed first, and what it said is read once it has ended.
+        orca = Orca()
         try:
-            orca.wait(15)
-        except subprocess.TimeoutExpired:
-            orca.kill()
+            wait_for(lambda: application_named("orca") or orca.process.poll() is not None, 90)
+            if not check(application_named("orca") is not None,
+                         "Orca did not appear on the AT-SPI bus; " + orca.account()):
+                return 1
+            wait_idle(orca.pid)
+            subprocess.run(["xdotool", "windowactivate", "--sync", window], check=False)
+            # The walk starts on the board, through its own focus action.
+            focus = table.queryAction()
+            for i in range(focus.nActions):
+                if focus.getName(i) == "SetFocus":
+                    focus.doAction(i)
+            wait_idle(orca.pid)
+            for _ in range(len(BUTTONS) + 1):
+                subprocess.run(["xdotool", "key", "Tab"], check=True)
+                wait_idle(orca.pid, quiet=0.8)
+            subprocess.run(["xdotool", "key", "Right"], check=True)
+            wait_idle(orca.pid)
+        finally:
+            orca.end()
 
-        said = spoken(log)
+        said = spoken(orca.log)
         said = [s for i, s in enumerate(said) if i == 0 or s != said[i - 1]]
         at = 0
         expected = [name + " push button." for name, _ in BUTTONS]
@@ -260,7 +318,7 @@ def main():
         check(any(s in ("leer.", "grün.", "rot.") for s in after),
               "Orca did not speak the current cell's state after an arrow key")
         if failures:
-            print("Orca said, repeats folded: %s" % said)
+            print("Orca said, repeats folded: %s\n%s" % (said, orca.account()))
     finally:
         window = window_id()
         if window:

@@ -144,7 +144,11 @@ int Program::waitForExit(int timeoutMs)
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             pid = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            if (WIFEXITED(status))
+                return WEXITSTATUS(status);
+            diagnosis
+                += QStringLiteral("the program was killed by signal %1\n").arg(WTERMSIG(status));
+            return -1;
         }
         sleepMs(10);
     }

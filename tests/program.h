@@ -39,7 +39,8 @@ public:
     int waitForExit(int timeoutMs);
     // Closes the window as a person does (Alt+F4 to the window manager); the exit code.
     int close();
-    // What the program wrote to its standard error, and what was found when it failed to start.
+    // What the program wrote to its standard error, what was found when it failed to start, and
+    // the signal that ended it, if one did.
     QString errors() const;
 
 private:

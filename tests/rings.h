@@ -7,14 +7,7 @@
 class Rings {
 public:
     Rings() { unittolvar::Aufbau(); }
-    ~Rings()
-    {
-        using namespace unittolvar;
-        X = XA;
-        AbbauX(X);
-        Y = YA;
-        AbbauY(Y);
-    }
+    ~Rings() { unittolvar::Abbau(); }
     Rings(const Rings&) = delete;
     Rings& operator=(const Rings&) = delete;
 };

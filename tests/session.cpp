@@ -238,6 +238,11 @@ QStringList Session::environment() const
         // Quiet, and without the offers to download .NET and a browser engine into the prefix.
         env << "WINEPREFIX=" + wanted.winePrefix << "WINEDEBUG=-all"
             << "WINEDLLOVERRIDES=mscoree,mshtml=";
+        // What Qt's programs say, a test's log among it, on their standard output and error:
+        // Qt writes there only where it finds a console window, which Wine's console does not
+        // give, and else to a debugger that nobody runs. (Wine passes no QT_ variable of the
+        // host to Windows programs; with WINE in front it passes it without.)
+        env << "WINEQT_FORCE_STDERR_LOGGING=1";
     }
     return env;
 }
@@ -396,8 +401,10 @@ bool Session::startWine(Part& part)
             return false;
         }
     }
-    // No server left of an earlier session: this part is the server.
+    // No server left of an earlier session: this part is the server. One still ending holds
+    // the prefix's lock, and ours would give up at once (with exit code 2): it is waited for.
     run({ "wineserver", "--kill" });
+    run({ "wineserver", "--wait" });
     part.start({ "wineserver", "--foreground", "--persistent" }, environment());
     return part.until(60, "running a program in the prefix", [&] {
         return run({ "wine", "cmd.exe", "/c", "echo", "tolvar" }).trimmed() == "tolvar";

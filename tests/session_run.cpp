@@ -1,16 +1,23 @@
 // Runs a command in a private desktop session whose every part is up and checked first, and ends
 // the session after it; the command's exit code, or 125 when the session could not be made whole.
+// When the command fails, or runs out of its time limit (then it is stopped and the code is 124),
+// how it ended and every part of the session as it is then are said on standard error. Under
+// ctest, the time limit is 15 s short of the test's (TOLVAR_TEST_TIMEOUT, which tests/ sets), so
+// that this is said before ctest kills the test and all it would have said.
 //   session_run [--wayland=weston|mutter] [--screen=WxH] [--no-window-manager]
-//               [--accessibility] [--assistive=off] [--wine=PREFIX] [--] COMMAND [ARGS...]
+//               [--accessibility] [--assistive=off] [--wine=PREFIX] [--time-limit=SECONDS]
+//               [--] COMMAND [ARGS...]
 #include "processes.h"
 #include "session.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,7 +29,8 @@ int usage()
 {
     std::fprintf(stderr,
         "usage: session_run [--wayland=weston|mutter] [--screen=WxH] [--no-window-manager] "
-        "[--accessibility] [--assistive=off] [--wine=PREFIX] [--] COMMAND [ARGS...]\n");
+        "[--accessibility] [--assistive=off] [--wine=PREFIX] [--time-limit=SECONDS] [--] "
+        "COMMAND [ARGS...]\n");
     return 2;
 }
 
@@ -31,6 +39,9 @@ int usage()
 int main(int argc, char** argv)
 {
     Session::Parts parts;
+    unsigned timeLimit = 0; // seconds, none if 0
+    if (const int test = qEnvironmentVariableIntValue("TOLVAR_TEST_TIMEOUT"); test > 15)
+        timeLimit = unsigned(test - 15);
     int i = 1;
     for (; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -57,6 +68,10 @@ int main(int argc, char** argv)
             parts.assistive = false;
         } else if (arg.starts_with("--wine=")) {
             parts.winePrefix = QString::fromLocal8Bit(argv[i] + 7);
+        } else if (arg.starts_with("--time-limit=")) {
+            timeLimit = QString::fromLocal8Bit(argv[i] + 13).toUInt();
+            if (timeLimit == 0)
+                return usage();
         } else {
             return usage();
         }
@@ -76,21 +91,39 @@ int main(int argc, char** argv)
     const pid_t child = spawn(command, session.environment(), STDOUT_FILENO, STDERR_FILENO);
     if (child < 0)
         return 125;
+    const auto started = std::chrono::steady_clock::now();
+    // How the command ended, and the session as it is now.
+    const auto say = [&](const QString& how) {
+        const double seconds
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::fprintf(stderr, "session_run: %s %s after %.1f s; the session's parts:\n%s\n",
+            qPrintable(command.join(' ')), qPrintable(how), seconds, qPrintable(session.state()));
+    };
     struct sigaction action { };
     action.sa_handler = onSignal; // no SA_RESTART: the wait below returns to look
-    for (const int signal : { SIGTERM, SIGINT, SIGHUP })
+    for (const int signal : { SIGTERM, SIGINT, SIGHUP, SIGALRM })
         sigaction(signal, &action, nullptr);
+    alarm(timeLimit);
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)
             return 125;
+        if (interrupted == SIGALRM) {
+            say(QStringLiteral("ran out of its time limit and was stopped"));
+            stop(child);
+            return 124;
+        }
         if (interrupted != 0) {
             stop(child);
             return 128 + interrupted;
         }
     }
-    if (WIFEXITED(status))
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return 0;
+    if (WIFEXITED(status)) {
+        say(QStringLiteral("exited with %1").arg(WEXITSTATUS(status)));
         return WEXITSTATUS(status);
-    std::fprintf(stderr, "session_run: the command was killed by signal %d\n", WTERMSIG(status));
+    }
+    say(QStringLiteral("was killed by signal %1").arg(WTERMSIG(status)));
     return 128 + WTERMSIG(status);
 }

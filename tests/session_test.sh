@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The session helper itself: a part that fails is started again, and one that keeps failing
-# stops the session at once with its name and its last words, without running the command.
+# stops the session at once with its name and its last words, without running the command; a
+# command that fails or runs out of its time limit is said with the session's parts as they are.
 # openbox is stood in for by a script that fails as openbox does when it cannot open the display.
 #   session_test.sh SESSION_RUN
 set -uo pipefail
@@ -48,6 +49,20 @@ grep -q "Failed to open the display" "$work/out" ||
     fail "the message does not give openbox's last words: $(cat "$work/out")"
 [ "$(cat "$work/count")" = 3 ] || fail "openbox was started $(cat "$work/count") times, not 3"
 echo "message: $(head -n 1 "$work/out")"
+
+# A command that fails: its exit code, how it ended and the parts.
+"$session" -- sh -c 'exit 3' >"$work/out" 2>&1
+code=$?
+[ "$code" -eq 3 ] || fail "a command that exited with 3 gave $code"
+grep -q "exited with 3 after" "$work/out" && grep -q "^openbox (running)" "$work/out" ||
+    fail "a command that failed was not said with the session's parts: $(cat "$work/out")"
+
+# A command that runs out of its time limit: stopped, exit code 124, and said.
+"$session" --time-limit=1 -- sleep 60 >"$work/out" 2>&1
+code=$?
+[ "$code" -eq 124 ] || fail "a command past its time limit ended with $code, not 124"
+grep -q "ran out of its time limit" "$work/out" && grep -q "^Xvfb (running)" "$work/out" ||
+    fail "a command past its time limit was not said with the parts: $(cat "$work/out")"
 
 [ "$failures" -eq 0 ] && echo "session helper: all passed"
 exit $((failures > 0))

@@ -53,6 +53,24 @@ std::vector<void*> ringNodes()
     return nodes;
 }
 
+// Counts the ticks a timer would deliver from now on, and keeps them from it: a tick after the
+// window closed must be seen, not run the step on freed rings.
+class LateTicks : public QObject {
+public:
+    explicit LateTicks(QObject* timer) { timer->installEventFilter(this); }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Timer)
+            return false;
+        ++count;
+        return true;
+    }
+};
+
 } // namespace
 
 class TestWindow : public WindowCase {
@@ -321,7 +339,6 @@ private slots:
         w.show();
         before(w);
         QVERIFY(w.tmrAnimation->enabled());
-        QSignalSpy ticks(w.tmrAnimation, &QTimer::timeout);
 
         const std::vector<void*> nodes = ringNodes();
         QCOMPARE(nodes.size(), std::size_t(104));
@@ -333,11 +350,15 @@ private slots:
         w.close();
         QVERIFY(!w.tmrAnimation->enabled());
         w.close(); // a second request must not free anything again
+        const LateTicks late(w.tmrAnimation);
+        QTest::qWait(150); // nothing may happen: almost four ticks' time
+        QVERIFY2(late.count == 0,
+            qPrintable(QStringLiteral("the timer ticked %1 times after the window closed")
+                           .arg(late.count)));
         window.reset();
         heap.pause();
         for (void* n : nodes)
             QCOMPARE(heap.blocks().at(n), 1);
-        QVERIFY(!ticks.wait(150));
     }
 
     // Any sequence of input leaves a valid board and intact rings. Seeded: TOLVAR_FUZZ_SEED

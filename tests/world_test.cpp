@@ -138,10 +138,7 @@ TEST(Heap, RingsAreBuiltFrom104NodesAndEachIsFreedOnce)
         EXPECT_TRUE(heap.blocks().count(k));
 
     heap.resume();
-    X = XA;
-    AbbauX(X);
-    Y = YA;
-    AbbauY(Y);
+    Abbau();
     heap.pause();
 
     EXPECT_EQ(heap.foreignReleases(), 0);
@@ -336,18 +333,27 @@ TEST_F(World, StepAgreesWithIndexArithmeticOverManyGenerations)
 
 TEST_F(World, RandomFillDrawsOnlyTheThreeStatesInThirds)
 {
-    Raum anderes;
-    std::memset(&anderes, 7, sizeof anderes);
-    const Raum anderesKopie = anderes;
     const Zahl x = X;
     const Zahl y = Y;
 
     long je[3] = { 0, 0, 0 };
     const int fuellungen = 60;
     for (int i = 0; i < fuellungen; ++i) {
-        Raum r;
-        std::memset(&r, 5, sizeof r);
+        // The board between two guards, so that a fill that writes beside it is seen.
+        struct {
+            unsigned char vor[64];
+            Raum r;
+            unsigned char nach[64];
+        } umgeben;
+        static_assert(sizeof umgeben == 64 + sizeof(Raum) + 64);
+        std::memset(&umgeben, 5, sizeof umgeben);
+        Raum& r = umgeben.r;
         Zufall(r);
+        const auto unberuehrt = [](const unsigned char(&wache)[64]) {
+            return std::count(std::begin(wache), std::end(wache), 5);
+        };
+        ASSERT_EQ(unberuehrt(umgeben.vor), 64) << "the fill wrote before the board";
+        ASSERT_EQ(unberuehrt(umgeben.nach), 64) << "the fill wrote after the board";
         const int l = anzahl(r, leer);
         const int gr = anzahl(r, gruen);
         const int ro = anzahl(r, rot);
@@ -362,7 +368,6 @@ TEST_F(World, RandomFillDrawsOnlyTheThreeStatesInThirds)
         EXPECT_GT(anteil, 1.0 / 3 - 0.01);
         EXPECT_LT(anteil, 1.0 / 3 + 0.01);
     }
-    EXPECT_EQ(std::memcmp(&anderes, &anderesKopie, sizeof anderes), 0);
     EXPECT_EQ(X, x);
     EXPECT_EQ(Y, y);
 }

@@ -104,6 +104,9 @@ void TfrmMain::btnLeerClick()
     Spielfeld->repaint();
 }
 
+// The repaint comes before the copy: while stepping, the screen (and what a screen reader reads
+// from it) shows the generation before the one just computed, one step behind A. Any other
+// repaint shows A.
 void TfrmMain::Auswerten()
 {
     Spiel(A, B);
@@ -111,6 +114,9 @@ void TfrmMain::Auswerten()
     A = B;
 }
 
+// B holds the last computed generation (or the empty board after leer). Copying it over A brings
+// the screen up to it after steps, and throws away cells edited and a random fill since: the
+// board returns to the last step.
 void TfrmMain::btnStoppClick()
 {
     tmrAnimation->setEnabled(false);
@@ -128,11 +134,8 @@ void TfrmMain::btnZufallClick()
 
 void TfrmMain::FormClose()
 {
-    tmrAnimation->setEnabled(false);
-    X = XA;
-    AbbauX(X);
-    Y = YA;
-    AbbauY(Y);
+    tmrAnimation->setEnabled(false); // first: no tick may step the board once the rings are gone
+    Abbau();
     ringsFreed = true;
 }
 

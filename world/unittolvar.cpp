@@ -57,6 +57,14 @@ void AbbauX(Zahl p) { baueAb(p, XA); }
 
 void AbbauY(Zahl p) { baueAb(p, YA); }
 
+void Abbau()
+{
+    X = XA;
+    AbbauX(X);
+    Y = YA;
+    AbbauY(Y);
+}
+
 namespace {
 
     // The rule: the next state from the own state and the neighbour sum Z, whose units digit

@@ -75,6 +75,9 @@ void Aufbau();
 void AbbauX(Zahl p);
 // Frees p and every node after it up to the one whose N is YA. Pass the anchor.
 void AbbauY(Zahl p);
+// Frees both rings from their anchors, the X ring first: X = XA, AbbauX(X), Y = YA, AbbauY(Y).
+// No procedure that walks the rings may run after it until the next Aufbau.
+void Abbau();
 
 // The next state of cell R[X.I, Y.I], from its own state and its eight neighbours.
 S Neu(const Raum& R, const Zahl& X, const Zahl& Y);
