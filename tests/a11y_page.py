@@ -20,43 +20,12 @@ import urllib.request
 
 import pyatspi
 
+from screenreader import (Orca, application_named, check, failures, spoken, summary, wait_for,
+                          wait_idle)
+
 BUTTONS = [("Nächster Zeittakt", "Alt+N"), ("Start", "Alt+S"), ("Stopp", "Alt+P"),
            ("leer", "Alt+L"), ("Zufall", "Alt+Z")]
 STATES = ("leer", "grün", "rot")
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL: " + what, flush=True)
-    return condition
-
-
-def wait_for(predicate, seconds=5.0):
-    end = time.monotonic() + seconds
-    while True:
-        value = predicate()
-        if value or time.monotonic() > end:
-            return value
-        time.sleep(0.1)
-
-
-def wait_idle(pid, quiet=1.5, limit=90.0):
-    """Waits until a process has used no CPU for `quiet` seconds, for up to `limit` seconds."""
-    def cpu():
-        with open("/proc/%d/stat" % pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return int(fields[11]) + int(fields[12])
-    end = time.monotonic() + limit
-    last, since = cpu(), time.monotonic()
-    while time.monotonic() < end:
-        time.sleep(0.25)
-        now = cpu()
-        if now != last:
-            last, since = now, time.monotonic()
-        elif time.monotonic() - since >= quiet:
-            return
 
 
 def free_port():
@@ -109,19 +78,6 @@ def cell_names(table):
     return [t.getAccessibleAt(r, c).name for r in range(t.nRows) for c in range(t.nColumns)]
 
 
-def stop(orca):
-    """Ends Orca so that it writes out the rest of its log. It takes the signal only when
-    something wakes it: a key it listens to, pressed until it has gone."""
-    orca.terminate()
-    for _ in range(30):
-        try:
-            orca.wait(1)
-            return
-        except subprocess.TimeoutExpired:
-            subprocess.run(["xdotool", "key", "shift"], check=False)
-    orca.kill()
-
-
 def settled_names(table):
     """The cells' names once two readings in a row agree (a reading takes a call a cell)."""
     last = cell_names(table)
@@ -130,12 +86,6 @@ def settled_names(table):
         if now == last:
             return now
         last = now
-
-
-def spoken(log):
-    with open(log, encoding="utf-8", errors="replace") as f:
-        return [line.split("SPEECH OUTPUT: ", 1)[1].split("'{", 1)[0].strip("'")
-                for line in f if "SPEECH OUTPUT: " in line]
 
 
 def main():
@@ -197,16 +147,12 @@ def main():
         check(names is not None and all(n in STATES for n in names),
               "Zufall pressed through its action: the cells are not a random board")
 
-        # Orca, speaking only to its debug log: the keys are pressed, and what it said is read
-        # once it has ended.
-        home = tempfile.mkdtemp()
-        log = os.path.join(home, "orca.log")
-        orca = subprocess.Popen(["orca", "-d", "speech", "--debug-file=" + log],
-                                env=dict(os.environ, HOME=home), stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-        started = wait_for(lambda: any(a.name == "orca" for a in applications()), 90)
-        check(started, "Orca did not start; applications on the bus: %s"
-              % [a.name for a in applications()])
+        # Orca: the keys are pressed first, and what it said is read once it has ended.
+        orca = Orca()
+        wait_for(lambda: application_named("orca") or orca.process.poll() is not None, 90)
+        if not check(application_named("orca") is not None,
+                     "Orca did not appear on the AT-SPI bus; " + orca.account()):
+            return 1
         wait_idle(orca.pid)
         # The walk starts on the first button, the focus put there as a screen reader puts it.
         find(doc, pyatspi.ROLE_PUSH_BUTTON, BUTTONS[0][0]).queryComponent().grabFocus()
@@ -233,10 +179,9 @@ def main():
             check(after is not None, "%s (%s) with Orca running changed no cell" % (keys, what))
             before = after or before
         check(before.count("leer") == 1920, "leer (alt+l) with Orca running left cells")
-        stop(orca)
-        orca = None
+        orca.end()
 
-        said = spoken(log)
+        said = spoken(orca.log)
         said = [s for i, s in enumerate(said) if i == 0 or s != said[i - 1]]
         at = 0
         for phrase in [name + " push button" for name, _ in BUTTONS[1:]] + ["Spielfeld"]:
@@ -250,10 +195,10 @@ def main():
         check(any(s in after for s in STATES),
               "Orca did not speak the current cell's state after an arrow key")
         if failures:
-            print("Orca said, repeats folded: %s" % said)
+            print("Orca said, repeats folded: %s\n%s" % (said, orca.account()))
     finally:
         if orca is not None:
-            orca.kill()
+            orca.end()
         browser.terminate()
         try:
             browser.wait(20)
@@ -262,8 +207,7 @@ def main():
         server.terminate()
         server.wait()
         shutil.rmtree(profile, ignore_errors=True)
-    print("%d passed, %d failed" % (1 if not failures else 0, 1 if failures else 0))
-    return 1 if failures else 0
+    return summary()
 
 
 sys.exit(main())

@@ -1,0 +1,132 @@
+"""What the screen-reader tests share, each a script run in a session from session_run
+--accessibility: their account of what failed, waiting for what they see, and Orca, speaking
+only to its debug log.
+"""
+import os
+import signal
+import subprocess
+import tempfile
+import time
+
+import pyatspi
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL: " + what, flush=True)
+    return condition
+
+
+def wait_for(predicate, seconds=5.0):
+    end = time.monotonic() + seconds
+    while True:
+        value = predicate()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(0.05)
+
+
+def wait_idle(pid, quiet=1.5, limit=90.0):
+    """Waits until a process has used no CPU for `quiet` seconds (on a busy machine a screen
+    reader takes its time over each event), for up to `limit` seconds."""
+    def cpu():
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    end = time.monotonic() + limit
+    last, since = cpu(), time.monotonic()
+    while time.monotonic() < end:
+        time.sleep(0.25)
+        now = cpu()
+        if now != last:
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since >= quiet:
+            return
+
+
+def application_named(name):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == name:
+            return app
+    return None
+
+
+def tail(path, lines=15):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return "".join(f.readlines()[-lines:]).rstrip() or "nothing"
+    except OSError as e:
+        return "nothing (%s)" % e.strerror
+
+
+def first_child(pid):
+    found = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout.split()
+    return int(found[0]) if found else None
+
+
+class Orca:
+    """This session's Orca, speaking only to its debug log, which it writes out in blocks, with
+    what it prints kept beside it.
+
+    Orca will not start while another Orca of the same user runs anywhere on the machine (in
+    another session, another test run, a person's own desktop): "Another screen reader process is
+    already running for this session". Where the system lets a user make namespaces, this one
+    runs in a process namespace of its own, where it sees only itself."""
+
+    ALONE = ["unshare", "--user", "--map-current-user", "--pid", "--fork", "--kill-child",
+             "--mount-proc"]
+
+    def __init__(self):
+        self.home = tempfile.mkdtemp()
+        self.log = os.path.join(self.home, "orca.log")
+        self.output = os.path.join(self.home, "orca.out")
+        alone = self.ALONE if subprocess.run(self.ALONE + ["true"],
+                                             capture_output=True).returncode == 0 else []
+        with open(self.output, "w") as out:
+            self.process = subprocess.Popen(
+                alone + ["orca", "-d", "speech", "--debug-file=" + self.log],
+                env=dict(os.environ, HOME=self.home), stdout=out, stderr=out)
+        self.pid = self.process.pid  # Orca's own, to watch its CPU time and to end it
+        if alone:
+            wait_for(lambda: first_child(self.process.pid) or self.process.poll() is not None)
+            self.pid = first_child(self.process.pid) or self.process.pid
+
+    def account(self):
+        """Running or how it ended, what it printed, the end of its debug log, and the
+        applications the registry lists."""
+        code = self.process.poll()
+        apps = [app.name for app in pyatspi.Registry.getDesktop(0) if app is not None]
+        return ("Orca %s; it printed: %s\nthe end of its debug log: %s\nthe registry lists: %s"
+                % ("is running" if code is None else "ended with exit code %d" % code,
+                   tail(self.output), tail(self.log), apps))
+
+    def end(self):
+        """Ends Orca so that it writes out the rest of its log. Idle, it takes the signal only
+        when something wakes it: a key it listens to, pressed until it has gone."""
+        if self.process.poll() is not None:
+            return
+        os.kill(self.pid, signal.SIGTERM)
+        for _ in range(30):
+            try:
+                self.process.wait(1)
+                return
+            except subprocess.TimeoutExpired:
+                subprocess.run(["xdotool", "key", "shift"], check=False)
+        os.kill(self.pid, signal.SIGKILL)
+        self.process.kill()
+        self.process.wait()
+
+
+def spoken(log):
+    with open(log, encoding="utf-8", errors="replace") as f:
+        return [line.split("SPEECH OUTPUT: ", 1)[1].split("'{", 1)[0].strip("'")
+                for line in f if "SPEECH OUTPUT: " in line]
+
+
+def summary():
+    """The closing line the test runner reads, and the exit code."""
+    print("%d passed, %d failed" % (1 if not failures else 0, 1 if failures else 0))
+    return 1 if failures else 0
