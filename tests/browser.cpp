@@ -283,6 +283,17 @@ void Browser::drag(QPoint from, QPoint to)
         pointerAt(to), QJsonObject { { "type", "pointerUp" }, { "button", 0 } } }) });
 }
 
+void Browser::pressAndMove(QPoint from, QPoint to)
+{
+    perform({ mouse({ pointerAt(from), QJsonObject { { "type", "pointerDown" }, { "button", 0 } },
+        pointerAt(to) }) });
+}
+
+void Browser::moveAndRelease(QPoint to)
+{
+    perform({ mouse({ pointerAt(to), QJsonObject { { "type", "pointerUp" }, { "button", 0 } } }) });
+}
+
 void Browser::keys(const QStringList& keys)
 {
     QJsonArray actions;

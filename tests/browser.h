@@ -45,6 +45,10 @@ public:
     // dispatched it.
     void click(QPoint at, int times = 1);
     void drag(QPoint from, QPoint to);
+    // A drag in two parts, with anything in between: a press at `from` and a move to `to`, the
+    // button held; then a move to `to` and the release there.
+    void pressAndMove(QPoint from, QPoint to);
+    void moveAndRelease(QPoint to);
     // Presses each key in turn; "Alt+n" holds Alt over n, and keys name WebDriver's special keys
     // by their DOM names ("ArrowRight", "Home", "PageDown", "Tab", ...).
     void keys(const QStringList& keys);
