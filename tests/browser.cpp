@@ -168,10 +168,8 @@ Browser::Browser(const QString& folder, const QStringList& arguments)
     // The server's and the driver's logs go nowhere.
     const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     serverPort = freePort();
-    server = spawn(
-        { QStringLiteral("/usr/bin/python3"), QStringLiteral("-m"), QStringLiteral("http.server"),
-            QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"),
-            folder, QString::number(serverPort) },
+    server = spawn({ QStringLiteral("/usr/bin/python3"), QStringLiteral(TOLVAR_PAGE_SERVER), folder,
+                       QString::number(serverPort) },
         {}, quiet, quiet);
     driverPort = freePort();
     driver = spawn({ QStringLiteral("chromedriver"), QStringLiteral("--port=%1").arg(driverPort) },
@@ -244,9 +242,13 @@ bool Browser::open()
 
 void Browser::beforeEachLoad(const QString& script)
 {
-    command("POST", QStringLiteral("goog/cdp/execute"),
-        { { "cmd", "Page.addScriptToEvaluateOnNewDocument" },
-            { "params", QJsonObject { { "source", script } } } });
+    devtools(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"), { { "source", script } });
+}
+
+QJsonValue Browser::devtools(const QString& method, const QJsonObject& params)
+{
+    return command(
+        "POST", QStringLiteral("goog/cdp/execute"), { { "cmd", method }, { "params", params } });
 }
 
 QJsonValue Browser::script(const QString& script, const QJsonArray& args)

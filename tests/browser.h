@@ -1,7 +1,8 @@
 // A page in a real browser, as a person meets it: a folder served over HTTP from 127.0.0.1
-// (Python's http.server), opened in a headless Chromium that ChromeDriver drives through its
-// WebDriver interface. Input goes in as a person gives it (pointer and key actions at page
-// coordinates); the page comes back as screenshots, and what the browser's console said.
+// (pageserver.py, which serves a file's precompressed twin where there is one), opened in a
+// headless Chromium that ChromeDriver drives through its WebDriver interface. Input goes in as a
+// person gives it (pointer and key actions at page coordinates); the page comes back as
+// screenshots, and what the browser's console said.
 //
 // The browser is Debian's chromium (TOLVAR_CHROMIUM names another), with a profile of its own
 // that is gone afterwards, and nothing of it reaches out to the network.
@@ -36,6 +37,8 @@ public:
     bool open();
     // Runs `script` in every page opened from now on, before the page's own scripts.
     void beforeEachLoad(const QString& script);
+    // A command of the DevTools protocol ("Network.clearBrowserCache", ...); its result.
+    QJsonValue devtools(const QString& method, const QJsonObject& params = {});
     // Runs `script` in the page (a function body; `arguments` holds `args`); what it returned.
     QJsonValue script(const QString& script, const QJsonArray& args = {});
     // The page's viewport as it is on the screen now; a null image when it could not be taken.
