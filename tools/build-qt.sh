@@ -60,8 +60,20 @@ web)
     command -v emcc >/dev/null || fail "emscripten is missing (Debian: emscripten)"
     # Static, as WebAssembly links it; single-threaded. OpenGL stays: Qt's compositor in the
     # page draws through WebGL. Nothing of Qt's tests is needed: the page is tested in a browser.
+    # Small, for the download: built for size, and without the widgets, dialogs and text formats
+    # that the program never shows but Qt's application, style and accessibility would link in
+    # (the message box and the main window stay: Qt 6.4 does not build without them).
+    small=(-optimize-size -no-feature-style-stylesheet -no-feature-tooltip -no-feature-whatsthis
+        -no-feature-colordialog -no-feature-filedialog -no-feature-fontdialog
+        -no-feature-inputdialog -no-feature-errormessage -no-feature-progressdialog
+        -no-feature-wizard -no-feature-itemviews -no-feature-textedit -no-feature-mdiarea
+        -no-feature-dockwidget -no-feature-calendarwidget -no-feature-datetimeedit
+        -no-feature-graphicsview -no-feature-graphicseffect -no-feature-splashscreen
+        -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
+        -no-feature-pdf -no-feature-movie -no-feature-jalalicalendar -no-feature-hijricalendar
+        -no-feature-islamiccivilcalendar -no-feature-systemtrayicon -no-feature-sessionmanager)
     options=(-release -static -nomake examples -nomake tests "${lean[@]}" -no-feature-testlib
-        -qt-freetype -no-zstd)
+        -qt-freetype -no-zstd "${small[@]}")
     emcc_version=$(EMSDK_PYTHON=/usr/bin/python3 emcc --version | sed -n 1p)
     key=$( (echo "$version ${options[*]} $emcc_version" && cat /dev/null "${patches[@]}") | sha256sum |
         cut -c1-12)
