@@ -139,6 +139,7 @@ int main(int argc, char* argv[])
     // The first time, with nothing in the browser's cache, then four times more with the page
     // cached.
     std::vector<double> firstFrames;
+    firstFrames.reserve(5);
     for (int load = 0; load < 5; ++load)
         firstFrames.push_back(firstFrame());
     std::sort(firstFrames.begin() + 1, firstFrames.end());
@@ -160,6 +161,7 @@ int main(int argc, char* argv[])
         { { "offline", false }, { "latency", 40 }, { "downloadThroughput", link },
             { "uploadThroughput", link } });
     std::vector<double> overLink;
+    overLink.reserve(3);
     for (int load = 0; load < 3; ++load) {
         browser.devtools(QStringLiteral("Network.clearBrowserCache"));
         overLink.push_back(firstFrame());
