@@ -119,11 +119,18 @@ int main(int argc, char* argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
 
     // What a browser downloads, and what it is compressed for the way (zlib at level 9, as
-    // gzip -9 gives it but for 12 bytes of its frame).
+    // gzip -9 gives it but for 12 bytes of its frame); and the precompressed twins beside some
+    // files (FILE.gz, FILE.br), which a server may send in a file's place.
     qint64 raw = 0;
     qint64 packed = 0;
     for (QDirIterator it(folder, QDir::Files); it.hasNext();) {
         QFile file(it.next());
+        const QFileInfo info(file);
+        if (info.suffix() == QLatin1String("gz") || info.suffix() == QLatin1String("br")) {
+            std::printf("%s: %lld bytes, precompressed\n", qPrintable(info.fileName()),
+                static_cast<long long>(info.size()));
+            continue;
+        }
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QByteArray data = file.readAll();
@@ -143,22 +150,54 @@ int main(int argc, char* argv[])
     }
     browser.beforeEachLoad(QString::fromLatin1(frameCounter));
 
-    // From asking for the page to the program's first frame: the first time, with nothing in
-    // the browser's cache, then four times more with the page cached.
-    std::vector<double> firstFrames;
-    for (int load = 0; load < 5; ++load) {
+    // From asking for the page to the program's first frame.
+    const auto firstFrame = [&] {
         browser.open();
         double at = 0;
-        within(30, [&] {
+        within(60, [&] {
             at = browser.script("return window.tolvarFirstFrame || 0").toDouble();
             return at > 0;
         });
-        firstFrames.push_back(at);
-    }
+        return at;
+    };
+    // The first time, with nothing in the browser's cache, then four times more with the page
+    // cached.
+    std::vector<double> firstFrames;
+    firstFrames.reserve(5);
+    for (int load = 0; load < 5; ++load)
+        firstFrames.push_back(firstFrame());
     std::sort(firstFrames.begin() + 1, firstFrames.end());
     std::printf("first painted window: %.0f ms after the page was first asked for; cached, "
                 "%.0f-%.0f ms\n",
         firstFrames[0], firstFrames[1], firstFrames.back());
+    const QJsonArray wasm = browser
+                                .script("const e = performance.getEntriesByName(new URL("
+                                        "'tolvar.wasm', location).href)[0];"
+                                        "return e ? [e.encodedBodySize, e.decodedBodySize] : [];")
+                                .toArray();
+    if (wasm.size() == 2)
+        std::printf("tolvar.wasm came as %lld bytes for %lld\n",
+            static_cast<long long>(wasm[0].toDouble()), static_cast<long long>(wasm[1].toDouble()));
+    // Over a link of 20 Mbit/s each way with 40 ms of latency, with nothing cached, three times.
+    const double link = 20e6 / 8; // bytes a second
+    browser.devtools(QStringLiteral("Network.enable"));
+    browser.devtools(QStringLiteral("Network.emulateNetworkConditions"),
+        { { "offline", false }, { "latency", 40 }, { "downloadThroughput", link },
+            { "uploadThroughput", link } });
+    std::vector<double> overLink;
+    overLink.reserve(3);
+    for (int load = 0; load < 3; ++load) {
+        browser.devtools(QStringLiteral("Network.clearBrowserCache"));
+        overLink.push_back(firstFrame());
+    }
+    std::sort(overLink.begin(), overLink.end());
+    std::printf("first painted window over 20 Mbit/s with 40 ms of latency, nothing cached: "
+                "%.0f-%.0f ms\n",
+        overLink.front(), overLink.back());
+    browser.devtools(QStringLiteral("Network.emulateNetworkConditions"),
+        { { "offline", false }, { "latency", 0 }, { "downloadThroughput", -1 },
+            { "uploadThroughput", -1 } });
+    browser.open();
 
     const std::vector<pid_t> pids = browser.processes();
     const pid_t reader = screenReader();

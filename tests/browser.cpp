@@ -168,10 +168,8 @@ Browser::Browser(const QString& folder, const QStringList& arguments, Shown show
     // The server's and the driver's logs go nowhere.
     const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     serverPort = freePort();
-    server = spawn(
-        { QStringLiteral("/usr/bin/python3"), QStringLiteral("-m"), QStringLiteral("http.server"),
-            QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"),
-            folder, QString::number(serverPort) },
+    server = spawn({ QStringLiteral("/usr/bin/python3"), QStringLiteral(TOLVAR_PAGE_SERVER), folder,
+                       QString::number(serverPort) },
         {}, quiet, quiet);
     driverPort = freePort();
     // On a display, Chromium puts its pages on the accessibility bus when told so.
@@ -298,6 +296,17 @@ void Browser::drag(QPoint from, QPoint to)
 {
     perform({ mouse({ pointerAt(from), QJsonObject { { "type", "pointerDown" }, { "button", 0 } },
         pointerAt(to), QJsonObject { { "type", "pointerUp" }, { "button", 0 } } }) });
+}
+
+void Browser::pressAndMove(QPoint from, QPoint to)
+{
+    perform({ mouse({ pointerAt(from), QJsonObject { { "type", "pointerDown" }, { "button", 0 } },
+        pointerAt(to) }) });
+}
+
+void Browser::moveAndRelease(QPoint to)
+{
+    perform({ mouse({ pointerAt(to), QJsonObject { { "type", "pointerUp" }, { "button", 0 } } }) });
 }
 
 void Browser::keys(const QStringList& keys)

@@ -1,7 +1,8 @@
 // A page in a real browser, as a person meets it: a folder served over HTTP from 127.0.0.1
-// (Python's http.server), opened in a headless Chromium that ChromeDriver drives through its
-// WebDriver interface. Input goes in as a person gives it (pointer and key actions at page
-// coordinates); the page comes back as screenshots, and what the browser's console said.
+// (pageserver.py, which serves a file's precompressed twin where there is one), opened in a
+// headless Chromium that ChromeDriver drives through its WebDriver interface. Input goes in as a
+// person gives it (pointer and key actions at page coordinates); the page comes back as
+// screenshots, and what the browser's console said.
 //
 // The browser is Debian's chromium (TOLVAR_CHROMIUM names another), with a profile of its own
 // that is gone afterwards, and nothing of it reaches out to the network.
@@ -41,7 +42,7 @@ public:
     bool open();
     // Runs `script` in every page opened from now on, before the page's own scripts.
     void beforeEachLoad(const QString& script);
-    // Calls the DevTools protocol's `method` on the page; its result.
+    // A command of the DevTools protocol ("Network.clearBrowserCache", ...); its result.
     QJsonValue devtools(const QString& method, const QJsonObject& params = {});
     // Runs `script` in the page (a function body; `arguments` holds `args`); what it returned.
     QJsonValue script(const QString& script, const QJsonArray& args = {});
@@ -52,6 +53,10 @@ public:
     // dispatched it.
     void click(QPoint at, int times = 1);
     void drag(QPoint from, QPoint to);
+    // A drag in two parts, with anything in between: a press at `from` and a move to `to`, the
+    // button held; then a move to `to` and the release there.
+    void pressAndMove(QPoint from, QPoint to);
+    void moveAndRelease(QPoint to);
     // Presses each key in turn; "Alt+n" holds Alt over n, and keys name WebDriver's special keys
     // by their DOM names ("ArrowRight", "Home", "PageDown", "Tab", ...).
     void keys(const QStringList& keys);

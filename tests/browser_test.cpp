@@ -79,6 +79,41 @@ ProgramWindow startProgram(Browser& browser)
     return window;
 }
 
+// What Qt draws shows beside the grid's own canvas: the window's colour below the grid as right
+// of it, and each button with its caption in its place (the window's layout). What is missing,
+// or nothing.
+QString windowFaults(const QImage& image, const scaledgrid::Grid& grid)
+{
+    const auto pixel = [&](int x, int y) { return image.pixel(grid.at(x, y)); };
+    QStringList faults;
+    if (pixel(400, 530) != pixel(1000, 300) || pixel(400, 530) == scaledgrid::white)
+        faults << QStringLiteral("below the grid %1, right of it %2, not the window's colour")
+                      .arg(pixel(400, 530), 8, 16)
+                      .arg(pixel(1000, 300), 8, 16);
+    for (const QRect& inPanel : layout::buttons) {
+        const QRect button = inPanel.translated(layout::panel.topLeft());
+        const QString where = QStringLiteral("%1, %2").arg(button.x()).arg(button.y());
+        if (!image.rect().contains(
+                QRect(grid.at(button.topLeft()), grid.at(button.bottomRight())))) {
+            faults << QStringLiteral("the button at ") + where + " lies outside the page's view";
+            continue;
+        }
+        int dark = 0; // the caption's and the edge's pixels, on a light face
+        int light = 0;
+        for (int y = button.top(); y <= button.bottom(); ++y) {
+            for (int x = button.left(); x <= button.right(); ++x) {
+                dark += qGray(pixel(x, y)) < 128;
+                light += qGray(pixel(x, y)) > 192;
+            }
+        }
+        if (dark <= 20)
+            faults << QStringLiteral("no caption at ") + where;
+        if (light <= button.width() * button.height() / 2)
+            faults << QStringLiteral("no button's face at ") + where;
+    }
+    return faults.join(QStringLiteral("; "));
+}
+
 class Page : public ::testing::Test, protected Person {
 protected:
     static void SetUpTestSuite() { browser = std::make_unique<Browser>(pageFolder()); }
@@ -156,29 +191,7 @@ TEST_F(Page, ShowsTheWindowAtItsSizeWithTheBoardAnimatedToEmpty)
     const QImage image = browser->screenshot();
     EXPECT_EQ(grid.faults(image), QString());
 
-    // What Qt draws shows beside the grid's own canvas: the window's colour below the grid as
-    // right of it, and each button with its caption in its place (the window's layout).
-    const auto pixel = [&](int x, int y) { return image.pixel(grid.at(x, y)); };
-    EXPECT_EQ(pixel(400, 530), pixel(1000, 300));
-    EXPECT_NE(pixel(400, 530), scaledgrid::white);
-    for (const QRect& inPanel : layout::buttons) {
-        const QRect button = inPanel.translated(layout::panel.topLeft());
-        ASSERT_TRUE(
-            image.rect().contains(QRect(grid.at(button.topLeft()), grid.at(button.bottomRight()))))
-            << "the button at " << button.x() << ", " << button.y()
-            << " lies outside the page's view";
-        int dark = 0; // the caption's and the edge's pixels, on a light face
-        int light = 0;
-        for (int y = button.top(); y <= button.bottom(); ++y) {
-            for (int x = button.left(); x <= button.right(); ++x) {
-                dark += qGray(pixel(x, y)) < 128;
-                light += qGray(pixel(x, y)) > 192;
-            }
-        }
-        EXPECT_GT(dark, 20) << "no caption at " << button.x() << ", " << button.y();
-        EXPECT_GT(light, button.width() * button.height() / 2)
-            << "no button's face at " << button.x() << ", " << button.y();
-    }
+    EXPECT_EQ(windowFaults(image, grid), QString());
 }
 
 TEST_F(Page, ClicksCycleACellThroughGreenAndRed)
@@ -265,6 +278,132 @@ TEST_F(Page, NavigationKeysMoveAndChangeTheCurrentCell)
         EXPECT_TRUE(matches(waitForBoard(expected), expected)) << k.key;
     }
 }
+
+// The browser takes the page's WebGL context away (on a GPU reset, a driver update, or when too
+// many pages hold one; here through WEBGL_lose_context), and gives it back or not: the window
+// goes on showing whole, with the board, its current cell, the focus and the timer as they were,
+// and answers a click on a cell, the arrows, Alt+N and a click on Zufall.
+enum class During { stillness, animation, drag };
+struct Loss {
+    const char* name;
+    During during;
+    bool restored;
+};
+void PrintTo(const Loss& loss, std::ostream* os) { *os << loss.name; }
+
+class PageLosingWebGL : public Page, public ::testing::WithParamInterface<Loss> {
+protected:
+    bool contextLost()
+    {
+        return browser->script("return window.tolvarGL.isContextLost()").toBool();
+    }
+    // The window whole on the screen, with `board` on it; what is wrong, or nothing.
+    QString shownWhole(const Raum& board)
+    {
+        QString faults;
+        within(10, [&] {
+            const QImage image = browser->screenshot();
+            faults = windowFaults(image, grid);
+            if (!same(grid.board(image), board))
+                faults += QStringLiteral("; not the board it had");
+            return faults.isEmpty();
+        });
+        return faults;
+    }
+};
+
+TEST_P(PageLosingWebGL, KeepsItsWindow)
+{
+    const Loss& loss = GetParam();
+    // Qt's context, and the browser's way to take it away and give it back.
+    ASSERT_TRUE(browser
+                    ->script("const canvas = document.getElementById('screen');"
+                             "window.tolvarGL = canvas.getContext('webgl')"
+                             " || canvas.getContext('webgl2');"
+                             "window.tolvarLoss = window.tolvarGL"
+                             " && window.tolvarGL.getExtension('WEBGL_lose_context');"
+                             "return Boolean(window.tolvarLoss);")
+                    .toBool())
+        << "the page's canvas has no WebGL context that can be lost";
+
+    stoppedAndEmpty();
+    clickCell(40, 10); // green; the board takes the focus, and this is its current cell
+    Raum board {};
+    board[41][11] = gruen;
+    ASSERT_TRUE(matches(waitForBoard(board), board));
+    QPoint current(40, 10);
+
+    const auto lose = [&] { browser->script("window.tolvarLoss.loseContext()"); };
+    switch (loss.during) {
+    case During::stillness:
+        lose();
+        break;
+    case During::animation:
+        keys({ "alt+z", "alt+s" });
+        waitFor(randomLooking);
+        lose();
+        break;
+    case During::drag: // from cell 20 over 22 to 25 of row 10, losing the context over 22
+        browser->pressAndMove(cellCentre(20, 10), cellCentre(22, 10));
+        lose();
+        browser->moveAndRelease(cellCentre(25, 10));
+        board[21][11] = gruen; // the press
+        board[23][11] = gruen; // the move onto it
+        board[26][11] = rot; // the move onto it, and the release away from the pressed cell
+        current = QPoint(25, 10);
+        break;
+    }
+    ASSERT_TRUE(within(10, [&] { return contextLost(); })) << "the context was not lost";
+    if (loss.restored) {
+        browser->script("window.tolvarLoss.restoreContext()");
+        EXPECT_TRUE(within(10, [&] { return !contextLost(); }))
+            << "the browser did not give the context back";
+    }
+
+    if (loss.during == During::animation) {
+        // Still animating; held, the board it holds.
+        const Raum seen = shownBoard();
+        const Raum moved = waitFor([&](const Raum& b) { return !same(b, seen); });
+        EXPECT_FALSE(same(moved, seen)) << "the board stopped animating";
+        keys({ "alt+p" });
+        board = stillBoard();
+    }
+    const QString faults = shownWhole(board);
+    EXPECT_TRUE(faults.isEmpty()) << faults.toStdString();
+
+    // The focus and the current cell as they were: Right changes the cell right of it twice.
+    keys({ "Right" });
+    S& right = board[current.x() + 2][current.y() + 1];
+    right = right == leer ? rot : right == gruen ? leer : gruen;
+    EXPECT_TRUE(matches(waitForBoard(board), board)) << "after Right";
+    clickCell(10, 5);
+    S& clicked = board[11][6];
+    clicked = clicked == leer ? gruen : clicked == gruen ? rot : leer;
+    EXPECT_TRUE(matches(waitForBoard(board), board)) << "after a click on a cell";
+    // The screen lags a generation behind: the second step shows the first.
+    keys({ "alt+n", "alt+n" });
+    const Raum stepped = generation(board, 1);
+    EXPECT_TRUE(matches(waitForBoard(stepped), stepped)) << "after Alt+N twice";
+    const QRect zufall = layout::random.translated(layout::panel.topLeft());
+    browser->click(window.inPage.topLeft() + zufall.center());
+    EXPECT_TRUE(randomLooking(waitFor(randomLooking))) << "after a click on Zufall";
+    const QString after = windowFaults(browser->screenshot(), grid);
+    EXPECT_TRUE(after.isEmpty()) << "after the input: " << after.toStdString();
+    // While the context is away the window is drawn onto a canvas of its own over Qt's; with the
+    // context back, through WebGL again, and that canvas is gone.
+    const int canvases
+        = browser->script("return document.querySelectorAll('canvas').length").toInt();
+    EXPECT_EQ(canvases, loss.restored ? 2 : 3)
+        << "Qt's canvas, the grid's, and one drawn without WebGL";
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, PageLosingWebGL,
+    ::testing::Values(Loss { "GivenBack", During::stillness, true },
+        Loss { "NeverGivenBack", During::stillness, false },
+        Loss { "GivenBackWhileAnimating", During::animation, true },
+        Loss { "NeverGivenBackWhileAnimating", During::animation, false },
+        Loss { "GivenBackDuringADrag", During::drag, true }),
+    [](const ::testing::TestParamInfo<Loss>& loss) { return std::string(loss.param.name); });
 
 // On a screen of more pixels to the inch the grid stays crisp (see RealWindowScaled), and every
 // generation shows exactly.

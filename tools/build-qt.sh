@@ -4,8 +4,10 @@
 #   build-qt.sh windows   64-bit Windows, with MinGW-w64 (shared libraries)
 #   build-qt.sh web       WebAssembly, with Debian's emscripten (static libraries)
 # The builds live in the user's cache, outside any clone, so every clone on this machine shares
-# them, and they share one unpacked source. Each is built again only when the Qt version, its
-# options or its toolchain change. Two builds for different platforms may run at once.
+# them, and they share one unpacked source. Our own changes to Qt are patches in
+# tools/qt-patches/PLATFORM/, applied in the order of their names to a copy of the source made
+# for the build. Each is built again only when the Qt version, its options, its patches or its
+# toolchain change. Two builds for different platforms may run at once.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 platform=${1:-}
@@ -30,6 +32,13 @@ lean=(-no-dbus -no-icu -no-feature-sql -no-feature-network -no-feature-printsupp
 host=(-qt-host-path /usr)
 host_cmake=(-DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
 
+patches=()
+if [ -d "$here/qt-patches/$platform" ]; then
+    for patch in "$here/qt-patches/$platform"/*.patch; do
+        [ -f "$patch" ] && patches+=("$patch")
+    done
+fi
+
 case $platform in
 windows)
     toolchain=$here/../windows/mingw-w64-x86_64.cmake
@@ -38,7 +47,8 @@ windows)
     # Shared, as the zip ships it. (Qt 6.4.2 does not link its Windows platform plugin without
     # Direct2D, so that stays.)
     options=(-release -shared -strip -nomake examples -nomake tests -no-opengl "${lean[@]}")
-    key=$( (echo "$version ${options[*]}" && cat "$toolchain") | sha256sum | cut -c1-12)
+    key=$( (echo "$version ${options[*]}" && cat "$toolchain" /dev/null "${patches[@]}") | sha256sum |
+        cut -c1-12)
     prefix=$cache/qt-$upstream-mingw-$key
     configure=("${host[@]}" "${options[@]}" -- -G Ninja
         -DCMAKE_TOOLCHAIN_FILE="$prefix/$(basename "$toolchain")"
@@ -50,10 +60,23 @@ web)
     command -v emcc >/dev/null || fail "emscripten is missing (Debian: emscripten)"
     # Static, as WebAssembly links it; single-threaded. OpenGL stays: Qt's compositor in the
     # page draws through WebGL. Nothing of Qt's tests is needed: the page is tested in a browser.
+    # Small, for the download: built for size, and without the widgets, dialogs and text formats
+    # that the program never shows but Qt's application, style and accessibility would link in
+    # (the message box and the main window stay: Qt 6.4 does not build without them).
+    small=(-optimize-size -no-feature-style-stylesheet -no-feature-tooltip -no-feature-whatsthis
+        -no-feature-colordialog -no-feature-filedialog -no-feature-fontdialog
+        -no-feature-inputdialog -no-feature-errormessage -no-feature-progressdialog
+        -no-feature-wizard -no-feature-itemviews -no-feature-textedit -no-feature-mdiarea
+        -no-feature-dockwidget -no-feature-calendarwidget -no-feature-datetimeedit
+        -no-feature-graphicsview -no-feature-graphicseffect -no-feature-splashscreen
+        -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
+        -no-feature-pdf -no-feature-movie -no-feature-jalalicalendar -no-feature-hijricalendar
+        -no-feature-islamiccivilcalendar -no-feature-systemtrayicon -no-feature-sessionmanager)
     options=(-release -static -nomake examples -nomake tests "${lean[@]}" -no-feature-testlib
-        -qt-freetype -no-zstd)
+        -qt-freetype -no-zstd "${small[@]}")
     emcc_version=$(EMSDK_PYTHON=/usr/bin/python3 emcc --version | sed -n 1p)
-    key=$(echo "$version ${options[*]} $emcc_version" | sha256sum | cut -c1-12)
+    key=$( (echo "$version ${options[*]} $emcc_version" && cat /dev/null "${patches[@]}") | sha256sum |
+        cut -c1-12)
     prefix=$cache/qt-$upstream-wasm-$key
     configure=(-platform wasm-emscripten "${host[@]}" "${options[@]}" -- -G Ninja
         "${host_cmake[@]}")
@@ -94,6 +117,21 @@ mkdir -p "$work/build" "$prefix"
 log=$work/build.log
 echo "build-qt: building Qt $upstream for $platform into $prefix ($took; log: $log)" >&2
 src=$(source_of 2>>"$log") || fail "Debian's source of qt6-base $version could not be fetched (see $log)"
+if [ ${#patches[@]} -gt 0 ]; then
+    # The shared source stays as Debian made it: the build's copy is of links to its files, and
+    # each file a patch changes is first made a file of its own.
+    cp -al "$src" "$work/source"
+    src=$work/source
+    for patch in "${patches[@]}"; do
+        for file in $(sed -n 's#^+++ b/\([^[:space:]]*\).*#\1#p' "$patch"); do
+            if [ -f "$src/$file" ]; then
+                cp "$src/$file" "$src/$file.copy" && mv "$src/$file.copy" "$src/$file"
+            fi
+        done
+        patch -d "$src" -p1 --no-backup-if-mismatch <"$patch" >>"$log" 2>&1 ||
+            fail "$(basename "$patch") does not apply to Qt's source (see $log)"
+    done
+fi
 
 if [ "$platform" = windows ]; then
     # Qt's CMake files remember the toolchain file they were built with: a copy kept with the
@@ -121,8 +159,13 @@ cmake --install "$work/build" >>"$log" 2>&1 || fail "Qt's install failed (see $l
 # What ships beside Qt's code: its licence texts and where it was built from.
 mkdir -p "$prefix/licenses"
 cp "$src"/LICENSES/*.txt "$prefix/licenses/"
+changed="unchanged"
+if [ ${#patches[@]} -gt 0 ]; then
+    cp "${patches[@]}" "$prefix/licenses/"
+    changed="with the changes in $(cd "$prefix/licenses" && ls -- *.patch | paste -sd ' ' -) (beside this note)"
+fi
 cat >"$prefix/licenses/SOURCE.txt" <<NOTE
-$shipped Qt $upstream (qtbase), built unchanged from Debian's source package qt6-base $version (apt-get source qt6-base=$version; upstream at
+$shipped Qt $upstream (qtbase), built $changed from Debian's source package qt6-base $version (apt-get source qt6-base=$version; upstream at
 https://download.qt.io/archive/qt/), for $platform with these configure options:
 ${options[*]}
 They are used under the GNU Lesser General Public License version 3 (LGPL-3.0-only.txt), and
