@@ -20,8 +20,8 @@ import urllib.request
 
 import pyatspi
 
-from screenreader import (Orca, application_named, check, failures, spoken, summary, wait_for,
-                          wait_idle)
+from screenreader import (Orca, application_named, check, failures, find, spoken, summary,
+                          wait_for, wait_idle)
 
 BUTTONS = [("Nächster Zeittakt", "Alt+N"), ("Start", "Alt+S"), ("Stopp", "Alt+P"),
            ("leer", "Alt+L"), ("Zufall", "Alt+Z")]
@@ -36,23 +36,6 @@ def free_port():
 
 def applications():
     return [app for app in pyatspi.Registry.getDesktop(0) if app is not None]
-
-
-def find(node, role, name=None, depth=0):
-    """The first node of `role` (and `name`) below `node`, not looking inside tables."""
-    try:
-        if node.getRole() == role and (name is None or node.name == name):
-            return node
-        if node.getRole() == pyatspi.ROLE_TABLE or depth > 40:
-            return None
-        for child in node:
-            if child is not None:
-                found = find(child, role, name, depth + 1)
-                if found is not None:
-                    return found
-    except Exception:  # a node that went away while it was read
-        return None
-    return None
 
 
 def page_document():

@@ -15,8 +15,8 @@ import time
 
 import pyatspi
 
-from screenreader import (Orca, application_named, check, failures, spoken, summary, wait_for,
-                          wait_idle)
+from screenreader import (Orca, application_named, check, failures, find, spoken, summary,
+                          wait_for, wait_idle)
 
 GREEN, RED, WHITE = 0x008000, 0xFF0000, 0xFFFFFF
 NAMES = {WHITE: "leer", GREEN: "grün", RED: "rot"}
@@ -24,22 +24,6 @@ BUTTONS = [("Nächster Zeittakt", "Alt+N"), ("Start", "Alt+S"), ("Stopp", "Alt+P
            ("leer", "Alt+L"), ("Zufall", "Alt+Z")]
 def application():
     return application_named("tolvar")
-
-
-def find(node, role, name=None):
-    """The first node of `role` (and `name`) in the tree, looking past the board's 1920 cells,
-    each of which would take a call over the bus."""
-    node_role = node.getRole()
-    if node_role == role and (name is None or node.name == name):
-        return node
-    if node_role == pyatspi.ROLE_TABLE:
-        return None
-    for child in node:
-        if child is not None:
-            found = find(child, role, name)
-            if found is not None:
-                return found
-    return None
 
 
 def window_id():

@@ -558,12 +558,11 @@ private:
     QJsonObject root;
 };
 
-const QString cellNames[]
-    = { QStringLiteral("leer"), QStringLiteral("grün"), QStringLiteral("rot") };
-
 QString nameOf(S state)
 {
-    return state == leer ? cellNames[0] : state == gruen ? cellNames[1] : cellNames[2];
+    return state == leer ? QStringLiteral("leer")
+        : state == gruen ? QStringLiteral("grün")
+                         : QStringLiteral("rot");
 }
 
 // Who has the focus, as a screen reader hears it: a button's name, a cell's name and place.

@@ -54,6 +54,24 @@ def application_named(name):
     return None
 
 
+def find(node, role, name=None, depth=0):
+    """The first node of `role` (and `name`) below `node`, not looking inside tables (a board's
+    1920 cells would take a call over the bus each), nor into a node that went away."""
+    try:
+        if node.getRole() == role and (name is None or node.name == name):
+            return node
+        if node.getRole() == pyatspi.ROLE_TABLE or depth > 40:
+            return None
+        for child in node:
+            if child is not None:
+                found = find(child, role, name, depth + 1)
+                if found is not None:
+                    return found
+    except Exception:  # a node that went away while it was read
+        return None
+    return None
+
+
 def tail(path, lines=15):
     try:
         with open(path, encoding="utf-8", errors="replace") as f:

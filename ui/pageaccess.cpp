@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,6 +91,13 @@ void focusPart(int part)
     if (part == layer->boardPart && (cell = currentCell()) >= 0)
         nameCell(cell);
     layer->page.call<void>("focus", part, cell);
+}
+
+// The page's focus onto the board's current cell, and none across the board for followMs.
+void followCurrentCell()
+{
+    focusPart(layer->boardPart);
+    layer->follow.start();
 }
 
 // Where the part comes in the window's Tab order, for a part that holds others the first of
@@ -215,10 +221,8 @@ void install(QWidget* window)
     layer->follow.setInterval(followMs);
     QObject::connect(&layer->follow, &QTimer::timeout, [] {
         if (std::exchange(layer->followLater, false)
-            && layer->parts[std::size_t(layer->boardPart)]->hasFocus()) {
-            focusPart(layer->boardPart);
-            layer->follow.start();
-        }
+            && layer->parts[std::size_t(layer->boardPart)]->hasFocus())
+            followCurrentCell();
     });
     QObject::connect(qApp, &QApplication::focusChanged, [](QWidget*, QWidget* now) {
         if (const int part = partOf(now); part >= 0)
@@ -239,12 +243,10 @@ void update(const QAccessibleEvent& event)
         // The current cell moved on the focused board.
         if (event.child() < 0)
             break;
-        if (layer->follow.isActive()) {
+        if (layer->follow.isActive())
             layer->followLater = true;
-        } else {
-            focusPart(layer->boardPart);
-            layer->follow.start();
-        }
+        else
+            followCurrentCell();
         break;
     case QAccessible::NameChanged:
         // The cell a gesture changed, at once; what else it changed, with the rest.
