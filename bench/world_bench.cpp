@@ -1,5 +1,5 @@
-#include "tests/plainstep.h"
-#include "tests/rings.h"
+#include "plainstep.h"
+#include "rings.h"
 #include "world/unittolvar.h"
 
 #include <benchmark/benchmark.h>
