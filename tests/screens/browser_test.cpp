@@ -3,6 +3,7 @@
 // page is TOLVAR_WEB_PAGE, the folder that ./dev web makes.
 #include "boards.h"
 #include "browser.h"
+#include "everyscreen.h"
 #include "layout.h"
 #include "person.h"
 #include "processes.h"
@@ -168,7 +169,14 @@ protected:
         browser->keys(inBrowser);
     }
 
-    Raum shownBoard() const override { return grid.board(browser->screenshot()); }
+    QImage screenshot() const { return browser->screenshot(); }
+    Raum shownBoard() const override { return grid.board(screenshot()); }
+    // The window in the screenshot's pixels.
+    QSize windowSize() const
+    {
+        return { grid.device(window.inPage.width()), grid.device(window.inPage.height()) };
+    }
+
     static std::unique_ptr<Browser> browser;
     ProgramWindow window;
     scaledgrid::Grid grid;
@@ -194,27 +202,9 @@ TEST_F(Page, ShowsTheWindowAtItsSizeWithTheBoardAnimatedToEmpty)
     EXPECT_EQ(windowFaults(image, grid), QString());
 }
 
-TEST_F(Page, ClicksCycleACellThroughGreenAndRed)
-{
-    behaviours::clicksCycleACellThroughGreenAndRed(*this);
-}
-
-TEST_F(Page, AStepShowsTheGenerationBeforeIt)
-{
-    behaviours::aStepShowsTheGenerationBeforeIt(*this);
-}
-
-TEST_F(Page, StopAfterARandomFillReturnsToTheLastStepAndLeerClears)
-{
-    behaviours::stopAfterARandomFillReturnsToTheLastStepAndLeerClears(*this);
-}
-
-TEST_F(Page, QuickAcceleratorPressesEachStepOnce)
-{
-    behaviours::quickAcceleratorPressesEachStepOnce(*this);
-}
-
-TEST_F(Page, StartAnimatesAndStopHolds) { behaviours::startAnimatesAndStopHolds(*this); }
+namespace everyscreen {
+INSTANTIATE_TYPED_TEST_SUITE_P(Page, EveryScreen, Page);
+} // namespace everyscreen
 
 // Started, the board moves on by a generation every 40 ms.
 TEST_F(Page, StartStepsEvery40Ms)
@@ -251,8 +241,6 @@ TEST_F(Page, StartStepsEvery40Ms)
     EXPECT_GE(interval, 38) << steps << " steps in " << seconds << " s";
     EXPECT_LE(interval, 60) << steps << " steps in " << seconds << " s";
 }
-
-TEST_F(Page, DragAdvancesEveryCellItPasses) { behaviours::dragAdvancesEveryCellItPasses(*this); }
 
 // The navigation keys reach the board: each moves the current cell and changes it twice (empty
 // to red, green to empty).
@@ -405,46 +393,28 @@ INSTANTIATE_TEST_SUITE_P(Losses, PageLosingWebGL,
         Loss { "GivenBackDuringADrag", During::drag, true }),
     [](const ::testing::TestParamInfo<Loss>& loss) { return std::string(loss.param.name); });
 
-// On a screen of more pixels to the inch the grid stays crisp (see RealWindowScaled), and every
-// generation shows exactly.
-class PageScaled : public ::testing::TestWithParam<double> { };
+namespace {
 
-TEST_P(PageScaled, GridStaysCrisp)
-{
-    Browser browser(
-        pageFolder(), { QStringLiteral("--force-device-scale-factor=%1").arg(GetParam()) });
-    ASSERT_TRUE(browser.ok()) << browser.failure().toStdString();
-    const ProgramWindow window = startProgram(browser);
-    ASSERT_TRUE(window.failure.isEmpty()) << window.failure.toStdString();
-    EXPECT_EQ(window.scale, GetParam());
-    const scaledgrid::Grid grid = window.grid();
+// In a browser at 150 and 200% (see ScaledScreen).
+template <int scalePercent> class ScaledPage : public Page {
+public:
+    static constexpr int percent = scalePercent;
 
-    // Stopped with a random board on the screen.
-    browser.keys({ QStringLiteral("Alt+p"), QStringLiteral("Alt+z") });
-    QImage image;
-    const bool random = within(10, [&] {
-        image = browser.screenshot();
-        return randomLooking(grid.board(image));
-    });
-    ASSERT_TRUE(random) << "no random board on the screen";
-    const QString faults = grid.faults(image);
-    EXPECT_TRUE(faults.isEmpty()) << faults.toStdString();
+protected:
+    static void SetUpTestSuite()
+    {
+        browser = std::make_unique<Browser>(pageFolder(),
+            QStringList { QStringLiteral("--force-device-scale-factor=%1").arg(percent / 100.0) });
+    }
+};
 
-    // The screen lags one generation behind the board: three steps show the second generation.
-    const Raum expected = generation(grid.board(image), 2);
-    browser.keys(QStringList(3, QStringLiteral("Alt+n")));
-    const bool stepped = within(10, [&] {
-        const QImage shot = browser.screenshot();
-        return same(grid.board(shot), expected);
-    });
-    EXPECT_TRUE(stepped) << "the screen does not show the second generation";
-    EXPECT_EQ(browser.console(), QStringList());
-}
+using Scales = ::testing::Types<ScaledPage<150>, ScaledPage<200>>;
 
-INSTANTIATE_TEST_SUITE_P(Scales, PageScaled, ::testing::Values(1.5, 2.0),
-    [](const ::testing::TestParamInfo<double>& scale) {
-        return "percent" + std::to_string(int(std::lround(scale.param * 100)));
-    });
+} // namespace
+
+namespace everyscreen {
+INSTANTIATE_TYPED_TEST_SUITE_P(Scales, ScaledScreen, Scales, ScaleNames);
+} // namespace everyscreen
 
 // Where the browser has no WebGL, the page says so in the window's place.
 TEST(PageWithoutWebGL, SaysSo)

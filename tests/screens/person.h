@@ -1,7 +1,6 @@
 // A person at the real program, wherever it runs (a window on a desktop, a page in a browser):
 // the clicks, drags and keys they give it and the board they see, and the behaviours they meet
-// the same everywhere, each written once for every test that drives the program. A fixture says
-// how its screen is clicked, keyed and read.
+// the same everywhere (everyscreen.h). A fixture says how its screen is clicked, keyed and read.
 #pragma once
 
 #include "screenboard.h"
@@ -23,21 +22,3 @@ public:
 };
 
 bool randomLooking(const unittolvar::Raum& board);
-
-// What every screen of the program must show; each is a test of its own on every screen.
-namespace behaviours {
-
-// Three clicks on a cell turn it green, red and empty again; a double click is two clicks.
-void clicksCycleACellThroughGreenAndRed(const Person& person);
-// The screen shows the board before the step: a step's result shows at the step after it.
-void aStepShowsTheGenerationBeforeIt(const Person& person);
-// Stopp returns the board to the last step, undoing a random fill; leer clears it.
-void stopAfterARandomFillReturnsToTheLastStepAndLeerClears(const Person& person);
-// Start animates the board; Stopp holds it.
-void startAnimatesAndStopHolds(const Person& person);
-// Eight quick presses of Alt+N step eight times.
-void quickAcceleratorPressesEachStepOnce(const Person& person);
-// A drag changes the pressed cell and the one it ends on.
-void dragAdvancesEveryCellItPasses(const Person& person);
-
-} // namespace behaviours

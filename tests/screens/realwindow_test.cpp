@@ -1,6 +1,7 @@
 // The built program in a real window, used the way a person uses it: keys and clicks through
 // xdotool, the board read back from screenshots.
 #include "boards.h"
+#include "everyscreen.h"
 #include "person.h"
 #include "processes.h"
 #include "program.h"
@@ -57,10 +58,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(session->ok()) << session->failure().toStdString();
-        program = std::make_unique<Program>(*session, programPath());
+        program = std::make_unique<Program>(*session, programPath(), scale());
         ASSERT_TRUE(program->started())
             << "the window did not appear: " << program->errors().toStdString();
         window = program->clientArea().topLeft();
+        grid = { QPoint(0, 0), scale() };
     }
     // Every test ends as a person ends the program, and the program must end cleanly.
     void TearDown() override
@@ -76,8 +78,11 @@ protected:
         session->xdotool(QStringList { "key", "--delay", "5" } + keys);
     }
 
+    // The program's scale on the screen, 1 unless a fixture says otherwise.
+    virtual double scale() const { return 1.0; }
+
     // A cell's centre on the screen (the grid lies at the window's top-left).
-    QPoint cellCentre(int c, int r) const { return window + inCell(c, r); }
+    QPoint cellCentre(int c, int r) const { return window + grid.at(inCell(c, r)); }
 
     void clickCell(int c, int r, int times = 1) const override
     {
@@ -94,14 +99,14 @@ protected:
                 "mousemove", QString::number(to.x()), QString::number(to.y()), "mouseup", "1" });
     }
 
-    Raum shownBoard() const override
-    {
-        return Grid { QPoint(0, 0), 1.0 }.board(program->screenshot());
-    }
+    QImage screenshot() const { return program->screenshot(); }
+    Raum shownBoard() const override { return grid.board(screenshot()); }
+    QSize windowSize() const { return program->clientArea().size(); }
 
     static std::unique_ptr<Session> session;
     std::unique_ptr<Program> program;
     QPoint window; // the client area's top-left on the screen
+    Grid grid; // the grid in a screenshot of the client area
     bool exited = false; // the test itself saw the program end
 };
 
@@ -141,32 +146,9 @@ TEST_F(RealWindow, Screenshot)
     EXPECT_TRUE(shot.save(QString::fromLocal8Bit(path))) << path;
 }
 
-TEST_F(RealWindow, ClicksCycleACellThroughGreenAndRed)
-{
-    behaviours::clicksCycleACellThroughGreenAndRed(*this);
-}
-
-TEST_F(RealWindow, AStepShowsTheGenerationBeforeIt)
-{
-    behaviours::aStepShowsTheGenerationBeforeIt(*this);
-}
-
-TEST_F(RealWindow, StopAfterARandomFillReturnsToTheLastStepAndLeerClears)
-{
-    behaviours::stopAfterARandomFillReturnsToTheLastStepAndLeerClears(*this);
-}
-
-TEST_F(RealWindow, StartAnimatesAndStopHolds) { behaviours::startAnimatesAndStopHolds(*this); }
-
-TEST_F(RealWindow, QuickAcceleratorPressesEachStepOnce)
-{
-    behaviours::quickAcceleratorPressesEachStepOnce(*this);
-}
-
-TEST_F(RealWindow, DragAdvancesEveryCellItPasses)
-{
-    behaviours::dragAdvancesEveryCellItPasses(*this);
-}
+namespace everyscreen {
+INSTANTIATE_TYPED_TEST_SUITE_P(RealWindow, EveryScreen, RealWindow);
+} // namespace everyscreen
 
 // The screen goes on showing the board exactly after the window was covered by another and
 // uncovered, minimised and restored, and while it animated minimised and under a cover: the grid
@@ -335,46 +317,21 @@ TEST(RealWindowPlacement, MovesTheLeastToStayOnASmallScreen)
     EXPECT_EQ(frame.top(), 149); // the height fits, so it stays
 }
 
-// Scaled, the grid stays crisp: inside the cells only the four colours of the board and its
-// lines, every line as wide as the others, and the lines a steady pitch apart. Stepping, it shows
-// every generation exactly, where the cells that change are written among those that stay.
-class RealWindowScaled : public ::testing::TestWithParam<double> { };
+namespace {
 
-TEST_P(RealWindowScaled, GridStaysCrisp)
-{
-    const double scale = GetParam();
-    Session session(sessionParts());
-    ASSERT_TRUE(session.ok()) << session.failure().toStdString();
-    Program program(session, programPath(), scale);
-    ASSERT_TRUE(program.started()) << program.errors().toStdString();
-    const scaledgrid::Grid grid { QPoint(0, 0), scale };
-    EXPECT_EQ(program.clientArea().size(), QSize(grid.device(1236), grid.device(621)));
+// At 125, 150 and 200% (see ScaledScreen).
+template <int scalePercent> class ScaledWindow : public RealWindow {
+public:
+    static constexpr int percent = scalePercent;
 
-    // Stopped with a random board on the screen.
-    session.xdotool({ "key", "alt+p", "alt+z" });
-    QImage image;
-    Raum random {};
-    within(10, [&] {
-        image = program.screenshot();
-        random = grid.board(image);
-        return count(random, gruen) > 400 && count(random, 0xff) == 0;
-    });
-    ASSERT_GT(count(random, gruen), 400) << "no random board on the screen";
-    const QString faults = grid.faults(image);
-    EXPECT_TRUE(faults.isEmpty()) << faults.toStdString();
+protected:
+    double scale() const override { return percent / 100.0; }
+};
 
-    // The screen lags one generation behind the board: three steps show the second generation.
-    session.xdotool({ "key", "--delay", "0", "alt+n", "alt+n", "alt+n" });
-    const Raum expected = generation(random, 2);
-    const bool stepped = within(10, [&] {
-        const QImage shot = program.screenshot();
-        return same(grid.board(shot), expected);
-    });
-    EXPECT_TRUE(stepped) << "the screen does not show the second generation";
-    EXPECT_EQ(program.close(), 0) << program.errors().toStdString();
-}
+using Scales = ::testing::Types<ScaledWindow<125>, ScaledWindow<150>, ScaledWindow<200>>;
 
-INSTANTIATE_TEST_SUITE_P(Scales, RealWindowScaled, ::testing::Values(1.25, 1.5, 2.0),
-    [](const ::testing::TestParamInfo<double>& scale) {
-        return "percent" + std::to_string(int(std::lround(scale.param * 100)));
-    });
+} // namespace
+
+namespace everyscreen {
+INSTANTIATE_TYPED_TEST_SUITE_P(Scales, ScaledScreen, Scales, ScaleNames);
+} // namespace everyscreen
