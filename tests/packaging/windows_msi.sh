@@ -20,8 +20,27 @@ if [ "${1:-}" = --inside ]; then
         echo "FAIL: $*"
         failures=$((failures + 1))
     }
+    # A Windows program's exit code is what cmd says, as Windows has it: Wine's server kills a
+    # program's process that has not gone a second after the program ended, and on a busy
+    # machine the wine process so ends "killed by signal 9", the code lost (see wine_run.sh).
+    # windows COMMAND [ARGUMENTS...] runs the command through cmd, each argument a word of cmd's
+    # line (Wine quotes those with spaces; none may hold a quote or one of & | < > ^ !), and
+    # ends with 0 if its exit code is 0; $ended says how it ended and $code holds the code, empty
+    # if cmd said none. Elsewhere only what Wine's programs print counts, never how Wine's
+    # process ends.
+    windows() {
+        local said
+        said=$(wine cmd /v:on /c "$@" '&' echo windows: exit code '!errorlevel!' | tr -d '\r') || true
+        code=$(sed -n 's/^windows: exit code \(-\{0,1\}[0-9]\{1,\}\)$/\1/p' <<<"$said" | tail -n 1)
+        if [ -n "$code" ]; then
+            ended="exit code $code"
+        else
+            ended="no exit code that cmd said (it wrote '$said')"
+        fi
+        [ "$code" = 0 ]
+    }
     # Windows' paths of the user's folders, and where Wine keeps them.
-    unix() { winepath -u "$(wine cmd /c echo "$1" | tr -d '\r')"; }
+    unix() { winepath -u "$(wine cmd /c echo "$1" | tr -d '\r')" || true; }
     dir=$(unix '%LOCALAPPDATA%')/Programs/tolvar
     programs=$(unix '%LOCALAPPDATA%')/Programs
     shortcut=$(unix '%APPDATA%')/Microsoft/Windows/Start\ Menu/Programs/tolvar.lnk
@@ -50,37 +69,74 @@ if [ "${1:-}" = --inside ]; then
         [ "$(value "$keys" DisplayVersion)" = "$version" ] || fail "$what: the entry's version is not $version"
         [ "$(value "$keys" Publisher)" = "tolvar developers" ] || fail "$what: the entry's publisher is not 'tolvar developers'"
         local products icon
-        products=$(wine reg query 'HKCU\Software\Microsoft\Installer\Products' /s 2>/dev/null | tr -d '\r')
+        products=$(wine reg query 'HKCU\Software\Microsoft\Installer\Products' /s 2>/dev/null | tr -d '\r' || true)
         icon=$(awk '$1 == "ProductIcon" { $1 = $2 = ""; sub(/^ +/, ""); print }' <<<"$products")
         [ -n "$icon" ] && [ -f "$(winepath -u "$icon")" ] || fail "$what: the entry has no icon ('$icon')"
     }
 
-    wine msiexec /i "$msi" /qn || fail "the install ended with $?"
+    windows msiexec /i "$msi" /qn || fail "the install ended with $ended"
     check_installed "$version" "installed"
 
-    # Started from the Start menu entry, it opens its window, and closes with exit code 0.
-    wine start /wait "$(winepath -w "$shortcut")" &
-    started=$!
-    if window=$(timeout 60 xdotool search --sync --onlyvisible --name '^tolvar$'); then
+    # The installed program's visible windows (none also where xdotool gives up at an X error,
+    # as when a window goes while it looks).
+    shown() { xdotool search --onlyvisible --name '^tolvar$' 2>/dev/null; }
+    # Looks for the installed program's window for up to 60 s, closes it as a person does, and
+    # looks until it has gone, for up to 30 s; whether it has, and if not, $unclosed says why (a
+    # program that shows no window is ended).
+    close_window() {
+        local window=
+        for _ in $(seq 300); do
+            window=$(shown) && break
+            sleep 0.2
+        done
+        if [ -z "$window" ]; then
+            unclosed="it showed no window"
+            wine taskkill /f /im tolvar.exe >/dev/null 2>&1 || true
+            return 1
+        fi
         xdotool windowactivate --sync "${window%%$'\n'*}" key alt+F4
-    else
-        fail "the installed program showed no window"
-    fi
-    code=0
-    wait "$started" || code=$?
-    [ "$code" -eq 0 ] || fail "the installed program ended with $code"
+        for _ in $(seq 150); do
+            shown >/dev/null || return 0
+            sleep 0.2
+        done
+        unclosed="its window did not close"
+        return 1
+    }
 
-    wine msiexec /i "$msi" /qn || fail "installing the same version again ended with $?"
+    # Started from the Start menu entry, it opens its window. Wine's shell starts a shortcut's
+    # program without a handle to it, so start /wait neither waits for it nor has its exit code:
+    # that is the program's started where it is installed, below.
+    wine start "$(winepath -w "$shortcut")" || true
+    close_window || fail "the installed program, started from its Start menu entry: $unclosed"
+
+    # Started where it is installed, it closes with exit code 0 (start /wait ends with the
+    # program's; "" is the console title, which start takes first). How it ended comes back from
+    # the background through a file.
+    ended_file=$XDG_RUNTIME_DIR/installed-program.ended
+    (
+        windows start /wait "" "$(winepath -w "$dir/tolvar.exe")" || true
+        echo "$ended" >"$ended_file"
+    ) &
+    started=$!
+    close_window || fail "the installed program: $unclosed"
+    wait "$started"
+    ended=$(cat "$ended_file")
+    [ "$ended" = "exit code 0" ] || fail "the installed program ended with $ended"
+
+    windows msiexec /i "$msi" /qn || fail "installing the same version again ended with $ended"
     check_installed "$version" "installed again"
-    wine msiexec /i "$newer" /qn || fail "installing the newer version ended with $?"
+    windows msiexec /i "$newer" /qn || fail "installing the newer version ended with $ended"
     check_installed "$next" "replaced by the newer version"
 
-    wine msiexec /x "$newer" /qn || fail "the removal ended with $?"
+    windows msiexec /x "$newer" /qn || fail "the removal ended with $ended"
     [ ! -e "$dir" ] || fail "the program's folder is left"
     [ ! -e "$programs" ] || fail "the Programs folder, empty, is left"
     [ ! -e "$shortcut" ] || fail "the Start menu entry is left"
     [ -z "$(entries)" ] || fail "the entry among the installed programs is left"
-    ! wine reg query 'HKCU\Software\tolvar' >/dev/null 2>&1 || fail "HKCU\\Software\\tolvar is left"
+    # reg query ends with a code other than 0 where the key is missing.
+    windows reg query 'HKCU\Software\tolvar' 2>/dev/null || true
+    [ -n "$code" ] && [ "$code" != 0 ] ||
+        fail "HKCU\\Software\\tolvar is left (reg query ended with $ended)"
     [ -z "$(wine reg query 'HKCU\Software\Microsoft\Installer\Products' 2>/dev/null | tr -d '\r' |
         grep '^HKEY.*Products\\')" ] || fail "the product's registration is left"
     echo "$failures failed"

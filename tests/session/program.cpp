@@ -4,40 +4,70 @@
 #include "processes.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+
+// What cmd says before the Windows program's exit code.
+const QString exitCodeSaid = QStringLiteral("program: exit code ");
+
+int openLog(const QString& path)
+{
+    return open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+}
+
+} // namespace
+
 Program::Program(const Session& s, const QString& path, double scale)
     : session(s)
 {
     QStringList environment = s.environment();
-    // A Windows build runs under Wine, in the same process, which names the window as its own.
-    // There the scale is the display's, in dots per inch in the prefix's desktop settings, as a
-    // person sets it on Windows (96 is 100%); elsewhere Qt's own factor.
-    const bool windows = path.endsWith(".exe");
-    if (scale != 1.0 && windows) {
+    // A Windows build runs under Wine, where the scale is the display's, in dots per inch in the
+    // prefix's desktop settings, as a person sets it on Windows (96 is 100%); elsewhere Qt's own
+    // factor.
+    const bool wine = path.endsWith(".exe");
+    if (scale != 1.0 && wine) {
         setPrefixDotsPerInch(qRound(96 * scale));
         scaledInPrefix = true;
     } else if (scale != 1.0) {
         environment << "QT_SCALE_FACTOR=" + QString::number(scale);
     }
-    errorLog
-        = s.runtimeDir() + QStringLiteral("/program-%1.log").arg(reinterpret_cast<quintptr>(this));
-    const int log
-        = open(errorLog.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const QStringList command = windows ? QStringList { "wine", path } : QStringList { path };
-    pid = spawn(command, environment, -1, log);
-    if (log >= 0)
-        ::close(log);
+    const QString logs
+        = s.runtimeDir() + QStringLiteral("/program-%1").arg(reinterpret_cast<quintptr>(this));
+    errorLog = logs + ".log";
+    const int log = openLog(errorLog);
+    QStringList command { path };
+    int said = -1;
+    if (wine) {
+        // Under Wine the exit code is what cmd says, as Windows has it: Wine's server kills a
+        // program's process that has not gone a second after the program ended, and on a busy
+        // machine the wine process so ends "killed by signal 9", the code lost. cmd, the
+        // program's parent, reads the code from the server and says it before it ends itself
+        // (as wine_run.sh does for the test programs). From the program's folder: cmd takes the
+        // quotes that Wine puts around the whole line away, leaving none around a path with
+        // spaces, and cd needs none.
+        const QFileInfo file(path);
+        const QString folder = s.run({ "winepath", "-w", file.absolutePath() }).trimmed();
+        command = QStringList { "wine", "cmd", "/v:on", "/c",
+            QStringLiteral("cd /d %1 & %2 & echo %3!errorlevel!")
+                .arg(folder, file.fileName(), exitCodeSaid) };
+        cmdLog = logs + ".cmd";
+        said = openLog(cmdLog);
+    }
+    pid = spawn(command, environment, said, log);
+    for (const int fd : { log, said }) {
+        if (fd >= 0)
+            ::close(fd);
+    }
     if (pid < 0)
         return;
     within(30, [&] {
-        const QString found = s.run({ "xdotool", "search", "--onlyvisible", "--pid",
-            QString::number(pid), "--name", "^tolvar$" });
-        window = found.split('\n', Qt::SkipEmptyParts).value(0).toULong();
+        window = ownWindows({ "--onlyvisible", "--name", "^tolvar$" }).value(0).toULong();
         return window != 0;
     });
     if (window == 0) {
@@ -47,7 +77,7 @@ Program::Program(const Session& s, const QString& path, double scale)
             = QStringLiteral("process %1; its windows, visible or not: %2; top-level tree:\n%3\n"
                              "the session:\n%4")
                   .arg(alive ? "alive" : "gone")
-                  .arg(s.run({ "xdotool", "search", "--pid", QString::number(pid) }).simplified())
+                  .arg(ownWindows({}).join(' '))
                   .arg(s.run({ "xwininfo", "-root", "-children" }))
                   .arg(s.state());
         return;
@@ -71,6 +101,17 @@ void Program::setPrefixDotsPerInch(int dotsPerInch) const
 {
     session.run({ "wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
         "REG_DWORD", "/d", QString::number(dotsPerInch), "/f" });
+}
+
+QStringList Program::ownWindows(const QStringList& which) const
+{
+    QStringList found;
+    const QString group = session.run({ "pgrep", "-g", QString::number(pid) });
+    for (const QString& process : group.split('\n', Qt::SkipEmptyParts)) {
+        found += session.run(QStringList { "xdotool", "search", "--pid", process } + which)
+                     .split('\n', Qt::SkipEmptyParts);
+    }
+    return found;
 }
 
 QRect Program::clientArea() const
@@ -144,13 +185,36 @@ int Program::waitForExit(int timeoutMs)
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             pid = -1;
-            if (WIFEXITED(status))
-                return WEXITSTATUS(status);
-            diagnosis
-                += QStringLiteral("the program was killed by signal %1\n").arg(WTERMSIG(status));
-            return -1;
+            return exitCode(status);
         }
         sleepMs(10);
     }
+    return -1;
+}
+
+int Program::exitCode(int status)
+{
+    if (cmdLog.isEmpty()) {
+        if (WIFEXITED(status))
+            return WEXITSTATUS(status);
+        diagnosis += QStringLiteral("the program was killed by signal %1\n").arg(WTERMSIG(status));
+        return -1;
+    }
+    // Under Wine, what cmd said last, however Wine's process ended.
+    QFile file(cmdLog);
+    const QString said = file.open(QIODevice::ReadOnly)
+        ? QString::fromLocal8Bit(file.readAll()).trimmed()
+        : QString();
+    const QString last = said.section('\n', -1).trimmed(); // cmd ends its lines with \r\n
+    bool number = false;
+    const int code = last.mid(exitCodeSaid.size()).toInt(&number);
+    if (last.startsWith(exitCodeSaid) && number)
+        return code;
+    diagnosis
+        += QStringLiteral("cmd said no exit code of the program and ended with %1; it "
+                          "wrote: '%2'\n")
+               .arg(WIFEXITED(status) ? QStringLiteral("exit code %1").arg(WEXITSTATUS(status))
+                                      : QStringLiteral("signal %1").arg(WTERMSIG(status)),
+                   said);
     return -1;
 }

@@ -1,5 +1,6 @@
 // The program under test, started in a desktop session as a person starts it (a Windows build
-// under Wine), its window found and framed by the window manager, and watched until it exits.
+// under Wine, by cmd), its window found and framed by the window manager, and watched until it
+// exits.
 #pragma once
 
 #include "session.h"
@@ -34,13 +35,13 @@ public:
     // 30 s; whether it is.
     bool minimise() const;
 
-    // Waits up to `timeoutMs` for the program to end; its exit code, or -1 if it did not end
-    // or did not exit normally.
+    // Waits up to `timeoutMs` for the program to end; its exit code (under Wine as Windows has
+    // it), or -1 if it did not end, did not exit normally or, under Wine, cmd said no code.
     int waitForExit(int timeoutMs);
     // Closes the window as a person does (Alt+F4 to the window manager); the exit code.
     int close();
     // What the program wrote to its standard error, what was found when it failed to start, and
-    // the signal that ended it, if one did.
+    // the signal that ended it, if one did (under Wine, what cmd wrote if it said no exit code).
     QString errors() const;
 
 private:
@@ -48,9 +49,17 @@ private:
     pid_t pid = -1;
     unsigned long window = 0;
     QString errorLog;
+    QString cmdLog; // under Wine, what cmd wrote, the program's exit code last
     QString diagnosis;
     bool scaledInPrefix = false; // a Windows program's scale, set in its Wine prefix
 
+    // The windows of the program's processes, which under Wine are those that cmd starts, in the
+    // process group of the one started here; `which` narrows them as xdotool search's options
+    // do, its pattern last.
+    QStringList ownWindows(const QStringList& which) const;
+    // The exit code from how the process started here ended (its wait status), or under Wine
+    // from what cmd said.
+    int exitCode(int status);
     // Sets LogPixels, the screen's dots per inch in the Wine prefix's desktop settings.
     void setPrefixDotsPerInch(int dotsPerInch) const;
 };
