@@ -12,7 +12,6 @@
 window.tolvarAccess = (() => {
     const parts = []; // by the program's index: the buttons and the grid
     let cells = [];
-    let labels = [];
     let program = null;
     let focused = null;
     let moving = false; // the program moves the focus, not a screen reader
@@ -38,13 +37,11 @@ window.tolvarAccess = (() => {
             for (let c = 0; c < node.columns; ++c) {
                 const cell = element("div", { "role": "gridcell", "tabindex": "-1",
                     "aria-description": `Zeile ${r + 1}, Spalte ${c + 1}` });
-                cell.dataset.part = node.part;
                 cells.push(cell);
                 row.append(cell);
             }
             e.append(row);
         }
-        labels = new Array(cells.length).fill(null);
         return e;
     }
 
@@ -120,10 +117,9 @@ window.tolvarAccess = (() => {
     }
 
     function nameCell(cell, label) {
-        if (labels[cell] !== label) {
-            labels[cell] = label;
+        // Only a name that changes: each change is news to the accessibility tree.
+        if (cells[cell].getAttribute("aria-label") !== label)
             cells[cell].setAttribute("aria-label", label);
-        }
     }
 
     // Every cell's name, one to a line, row by row.
