@@ -86,20 +86,8 @@ std::pair<long, long> memoryKb(const std::vector<pid_t>& pids)
 }
 
 // A screen reader listening on the display: the Orca that orca_probe.sh started, by the pid it
-// gives (TOLVAR_ORCA_PID; other Orcas may run beside it, each in a namespace of its own), else a
-// process named orca, or 0.
-pid_t screenReader()
-{
-    if (const int given = qEnvironmentVariableIntValue("TOLVAR_ORCA_PID"); given > 0)
-        return pid_t(given);
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile comm(QStringLiteral("/proc/%1/comm").arg(entry));
-        if (entry.toInt() > 0 && comm.open(QIODevice::ReadOnly)
-            && comm.readAll().trimmed() == "orca")
-            return pid_t(entry.toInt());
-    }
-    return 0;
-}
+// gives (TOLVAR_ORCA_PID; other Orcas may run beside it, each in a namespace of its own), or 0.
+pid_t screenReader() { return pid_t(qEnvironmentVariableIntValue("TOLVAR_ORCA_PID")); }
 
 } // namespace
 
