@@ -6,6 +6,7 @@
 //   window_probe [SECONDS [grid]]: SECONDS a state (20); with grid, only the animating states.
 #include "busyboard.h"
 #include "button.h"
+#include "platform.h"
 #include "timer.h"
 #include "umain.h"
 #include "world/unittolvar.h"
@@ -149,6 +150,7 @@ private:
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    platform::install();
     TfrmMain window;
     window.show();
     while (window.windowHandle() == nullptr || !window.windowHandle()->isExposed())

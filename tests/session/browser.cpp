@@ -168,7 +168,7 @@ Browser::Browser(const QString& folder, const QStringList& arguments, Shown show
     // The server's and the driver's logs go nowhere.
     const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     serverPort = freePort();
-    server = spawn({ QStringLiteral("/usr/bin/python3"), QStringLiteral(TOLVAR_PAGE_SERVER), folder,
+    server = spawn({ QStringLiteral("/usr/bin/python3"), QStringLiteral(TOLVAR_WEB_SERVER), folder,
                        QString::number(serverPort) },
         {}, quiet, quiet);
     driverPort = freePort();

@@ -1,5 +1,5 @@
 // A page in a real browser, as a person meets it: a folder served over HTTP from 127.0.0.1
-// (pageserver.py, which serves a file's precompressed twin where there is one), opened in a
+// (webserver.py, which serves a file's precompressed twin where there is one), opened in a
 // headless Chromium that ChromeDriver drives through its WebDriver interface. Input goes in as a
 // person gives it (pointer and key actions at page coordinates); the page comes back as
 // screenshots, and what the browser's console said.

@@ -1,11 +1,14 @@
-#include "pageaccess.h"
+#include "access.h"
 
-#include "pagecanvas.h"
+#include "web.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <algorithm>
 #include <emscripten/bind.h>
@@ -189,12 +192,42 @@ EMSCRIPTEN_BINDINGS(tolvar_page_access)
     emscripten::function("tolvarPageFocused", &focused);
 }
 
-namespace pageaccess {
+namespace {
 
+// What the window tells assistive technology, for the page.
+void update(QAccessibleEvent* event)
+{
+    if (event->object() != layer->board->object())
+        return;
+    switch (event->type()) {
+    case QAccessible::Focus:
+        // The current cell moved on the focused board.
+        if (event->child() < 0)
+            break;
+        if (layer->follow.isActive())
+            layer->followLater = true;
+        else
+            followCurrentCell();
+        break;
+    case QAccessible::NameChanged:
+        // The cell a gesture changed, at once; what else it changed, with the rest.
+        if (event->child() >= 0)
+            nameCell(event->child());
+        layer->settle.start();
+        break;
+    case QAccessible::TableModelChanged:
+        layer->settle.start(); // again: the board has not held still yet
+        break;
+    default:
+        break;
+    }
+}
+
+// Puts `window` into the page.
 void install(QWidget* window)
 {
     const val page = val::global("tolvarAccess");
-    const val screen = pagecanvas::screenElement();
+    const val screen = web::screenElement();
     if (layer != nullptr || page.isUndefined() || screen.isUndefined())
         return;
     layer = new Layer;
@@ -230,36 +263,35 @@ void install(QWidget* window)
     });
     if (const int part = partOf(QApplication::focusWidget()); part >= 0)
         focusPart(part);
+
+    // The layer hears what the window tells assistive technology as a platform's bridge would:
+    // Qt tells only while its accessibility is on, which the layer switches on.
+    QAccessible::installUpdateHandler(&update);
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
 }
 
-bool listening() { return layer != nullptr; }
-
-void update(const QAccessibleEvent& event)
-{
-    if (layer == nullptr || event.object() != layer->board->object())
-        return;
-    switch (event.type()) {
-    case QAccessible::Focus:
-        // The current cell moved on the focused board.
-        if (event.child() < 0)
-            break;
-        if (layer->follow.isActive())
-            layer->followLater = true;
-        else
-            followCurrentCell();
-        break;
-    case QAccessible::NameChanged:
-        // The cell a gesture changed, at once; what else it changed, with the rest.
-        if (event.child() >= 0)
-            nameCell(event.child());
-        layer->settle.start();
-        break;
-    case QAccessible::TableModelChanged:
-        layer->settle.start(); // again: the board has not held still yet
-        break;
-    default:
-        break;
+// Waits for the first window to show, and lays it into the page.
+class FirstWindow : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->isWindow()) {
+            qApp->removeEventFilter(this);
+            install(static_cast<QWidget*>(watched));
+        }
+        return false;
     }
+};
+
+} // namespace
+
+namespace web::access {
+
+void installOnFirstWindow()
+{
+    static FirstWindow waiting;
+    qApp->installEventFilter(&waiting);
 }
 
-} // namespace pageaccess
+} // namespace web::access

@@ -1,6 +1,6 @@
 // In a browser, what assistive technology sees of the window, put into the page: Qt 6.4's
 // WebAssembly platform has no bridge of its own. The layer is made from the same accessible tree
-// as on the desktop (accessible.h) and handed to the page's script (web/access.js), which lays it
+// as on the desktop (ui/accessible.h) and handed to the page's script (access.js), which lays it
 // into the canvas Qt draws on as the canvas's fallback content: the buttons with their names,
 // descriptions and keys, and the board as a grid of 24 rows by 80 named cells, in the window's
 // Tab order. The page's focus follows the program's: the focused button, or on the board the
@@ -12,24 +12,15 @@
 // moves to, are named at once; every other cell once the board has held still for a moment, so
 // that an animating board does not flood the browser or a screen reader with names that are
 // gone again 40 ms later.
+//
+// The layer stands where a platform's bridge would: it switches Qt's accessibility on and hears
+// what the window tells assistive technology as Qt's update handler.
 #pragma once
 
-class QAccessibleEvent;
-class QWidget;
+namespace web::access {
 
-namespace pageaccess {
+// Lays the layer into the page once the first window shows, where the page's script is there;
+// once.
+void installOnFirstWindow();
 
-#ifdef __EMSCRIPTEN__
-// Puts `window` into the page where the page's script is there; once.
-void install(QWidget* window);
-// Whether the layer is in the page.
-bool listening();
-// What the window tells assistive technology, for the page.
-void update(const QAccessibleEvent& event);
-#else
-inline void install(QWidget*) { }
-constexpr bool listening() { return false; }
-inline void update(const QAccessibleEvent&) { }
-#endif
-
-} // namespace pageaccess
+} // namespace web::access

@@ -6,6 +6,7 @@
 #include "drawgrid.h"
 #include "gridimage.h"
 #include "panel.h"
+#include "platform.h"
 #include "timer.h"
 #include "umain.h"
 #include "world/unittolvar.h"
@@ -109,6 +110,7 @@ class TestAccessible : public QObject {
 private slots:
     void initTestCase()
     {
+        platform::install();
         QAccessible::installUpdateHandler(listen);
         if (!withoutAssistiveTechnology())
             QTRY_VERIFY2_WITH_TIMEOUT(QAccessible::isActive(), "no assistive technology bus", 5000);

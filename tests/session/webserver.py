@@ -3,7 +3,7 @@
 gzip_static (and brotli_static) on: a file asked for by a browser that takes gzip (or Brotli) is
 answered with its precompressed twin beside it, FILE.gz (or FILE.br), where there is one.
 
-    pageserver.py FOLDER PORT
+    webserver.py FOLDER PORT
 """
 import functools
 import http.server

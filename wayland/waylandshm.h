@@ -4,16 +4,13 @@
 // whether windows may have decorations; without an integration it answers no. The program's own
 // integration answers yes and loads nothing. A client-buffer integration the user names in
 // QT_WAYLAND_CLIENT_BUFFER_INTEGRATION, or another platform in QT_QPA_PLATFORM, stays theirs.
+// (Qt 6.5 no longer asks, and the integration is built only for Qt before it.)
 #pragma once
 
 namespace waylandshm {
 
-#if TOLVAR_WAYLAND_SHM
 // Makes the program's integration the one Qt's Wayland platform takes, unless the user chose
-// one. Before the first window is shown.
+// one. Before the first window is made.
 void install();
-#else
-inline void install() { }
-#endif
 
 } // namespace waylandshm

@@ -2,7 +2,7 @@
 // from asking for the page to its first painted window, the CPU that all of the browser's
 // processes take while the board animates empty, animates a random board, stands stopped and is
 // drawn on by a drag, the frames it draws meanwhile, and the browser's memory.
-//   page_probe [--on-display] FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]: SECONDS a state (10);
+//   web_probe [--on-display] FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]: SECONDS a state (10);
 //   with --on-display, the browser in a window on the display, its pages on the accessibility bus;
 //   where Orca runs, its share of a core in each state too
 
@@ -101,7 +101,7 @@ int main(int argc, char* argv[])
     }
     if (argc < 2) {
         std::fprintf(
-            stderr, "usage: page_probe [--on-display] FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]\n");
+            stderr, "usage: web_probe [--on-display] FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -137,7 +137,7 @@ int main(int argc, char* argv[])
 
     Browser browser(folder, arguments, shown);
     if (!browser.ok()) {
-        std::fprintf(stderr, "page_probe: %s\n", qPrintable(browser.failure()));
+        std::fprintf(stderr, "web_probe: %s\n", qPrintable(browser.failure()));
         return 1;
     }
     browser.beforeEachLoad(QString::fromLatin1(frameCounter));
