@@ -92,6 +92,8 @@ public:
     static constexpr int accessibleIndex(QPoint cell) { return cell.y() * columns + cell.x(); }
 
 signals:
+    // On the occasions above, for cell (aCol, aRow). canSelect comes preset to true; a handler
+    // that sets it false keeps the current cell where it is. The window's handler leaves it true.
     void selectCell(int aCol, int aRow, bool& canSelect);
 
 protected:

@@ -6,7 +6,7 @@ debug log (speech goes only there). Checks the tree's roles, names, descriptions
 size, every cell's name against the screen after Zufall, Stopp and steps, the buttons' press
 actions, and Orca speaking each Tab stop, the board, and the current cell after an arrow key.
 
-  a11y_realwindow.py PROGRAM
+  accessible_realwindow.py PROGRAM
 """
 import struct
 import subprocess

@@ -7,7 +7,7 @@ descriptions and keys, the board as a table of 24 x 80 named cells, a button pre
 action doing what a click does, and Orca speaking each Tab stop, the board, and the current cell
 after an arrow key.
 
-  a11y_page.py PAGE_FOLDER
+  accessible_web.py PAGE_FOLDER
 """
 import os
 import shutil

@@ -1,10 +1,12 @@
-// What a person meets on every screen the program shows on, each a test written once and run on
-// each screen: every screen's test program instantiates these suites with its own fixture, a
-// Person that also offers
+// What a person meets on each screen that a test drives as a person does (X11, Windows under Wine,
+// the page in Chromium), each a test written once and run on each of them: every such screen's
+// test program instantiates these suites with its own fixture, a Person that also offers
 //   QImage screenshot() const        the screen now,
 //   scaledgrid::Grid grid            where the grid lies on it, at the screen's scale,
 //   QSize windowSize() const         the window's size there, in the screen's pixels,
-// and that ends each test as a person ends the program, checking it ended cleanly.
+// and that ends each test as a person ends the program, checking it ended cleanly. (Wayland's
+// test, wayland_test.cpp, is not one of them: the headless compositors here have no keyboard or
+// pointer, so it gives the commands in-process and has a crisp-grid test of its own.)
 #pragma once
 
 #include "boards.h"

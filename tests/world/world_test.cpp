@@ -297,7 +297,7 @@ TEST_F(World, CornersSeeExactlyTheirWrappedNeighbours)
     }
 }
 
-TEST_F(World, StepLeavesSourceAndCursorsAsTheyWere)
+TEST_F(World, StepLeavesSourceAsItWasAndCursorsAtTheAnchors)
 {
     std::mt19937 g(3);
     const Raum von = zufallsBrett(g, 30, 30);
