@@ -9,6 +9,8 @@
 // 1..24. From a node, V is the previous and N the next coordinate, with the wrap-around built
 // into the links (V of 1 is the last, N of the last is 1), so a neighbour is one pointer hop
 // away and no edge is ever tested.
+//
+// What each German name here means and does: the glossary in docs/design.md.
 #pragma once
 
 #include <cstddef>
