@@ -81,6 +81,10 @@ else
     how="exit status $ended"
 fi
 last=$(tr -d '\r' <"$written" | sed '/^$/d' | tail -n 1)
-echo "wine_exit: no exit code: cmd said none; Wine's process for cmd ended with $how;" \
-    "${last:+the last line written: '$last'}${last:-nothing was written}"
+if [ -n "$last" ]; then
+    last="the last line written: '$last'"
+else
+    last="nothing was written"
+fi
+echo "wine_exit: no exit code: cmd said none; Wine's process for cmd ended with $how; $last"
 exit 1

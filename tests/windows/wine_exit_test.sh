@@ -41,9 +41,11 @@ expect 1 "wine_exit: never started: cmd could not run nosuch.exe (errorlevel 900
 expect 1 "wine_exit: never started: there is no file $work/nosuch.exe" "$work/nosuch.exe"
 expect 1 "wine_exit: never started: cmd could not run notaprogram.exe (errorlevel 9009): *" \
     "$work/notaprogram.exe"
-# cmd's own exit ends cmd before it says the code.
+# cmd's own exit ends cmd before it says the code, after what was written, if anything.
 expect 1 "wine_exit: no exit code: cmd said none; Wine's process for cmd ended with exit status 5;\
  nothing was written" exit 5
+expect 1 "wine_exit: no exit code: cmd said none; Wine's process for cmd ended with exit status 4;\
+ the last line written: 'written '" echo written '&' exit 4
 
 # What the command writes passes through, without the line in which cmd said the code.
 said=$("$wine_exit" cmd /c echo through | tr -d '\r')
