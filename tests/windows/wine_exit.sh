@@ -17,14 +17,15 @@
 # Why cmd: Wine's server kills a program's process that has not gone a second after its last
 # thread ended, and on a busy machine the wine process so ends "killed by signal 9", the exit
 # code lost for whoever waits for it. cmd, the program's parent, reads the code from the server
-# and says it before it ends itself (and may be killed the same way).
+# and says it before it ends itself (and may be killed the same way). Wine's cmd waits for a
+# program with windows as for one on the console.
 #
-# Never started: cmd's errorlevel is 9009 where it recognises no command of that name (Windows
-# documents 9009 with its "is not recognized as an internal or external command"), and under
-# Wine also where it cannot start the file it found (one that is no program). A program may end
-# with 9009 itself, so 9009 means never started only where cmd also said so on standard error,
-# in its line that names the command (in the locale's language; each names the command). A
-# program that starts and lacks a DLL has an exit code: the loader's.
+# Never started: cmd's errorlevel is 9009 where it recognises no command of that name (Windows'
+# cmd with its "... is not recognized as an internal or external command"), and under Wine also
+# where it cannot start the file it found (one that is no program). A program may end with 9009
+# itself, so 9009 means never started only where cmd also said so on standard error, in its line
+# that names the command (in the locale's language; each names the command). A program that
+# starts and lacks a DLL has an exit code: the loader's.
 set -uo pipefail
 if [ $# -eq 0 ]; then
     echo "usage: wine_exit.sh COMMAND [ARGUMENTS...]" >&2
