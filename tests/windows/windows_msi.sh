@@ -15,29 +15,20 @@ if [ "${1:-}" = --inside ]; then
     version=$3
     next=$4
     zip_files=$5
+    wine_exit=$(dirname "$0")/wine_exit.sh
     failures=0
     fail() {
         echo "FAIL: $*"
         failures=$((failures + 1))
     }
-    # A Windows program's exit code is what cmd says, as Windows has it: Wine's server kills a
-    # program's process that has not gone a second after the program ended, and on a busy
-    # machine the wine process so ends "killed by signal 9", the code lost (see wine_run.sh).
-    # windows COMMAND [ARGUMENTS...] runs the command through cmd, each argument a word of cmd's
-    # line (Wine quotes those with spaces; none may hold a quote or one of & | < > ^ !), and
-    # ends with 0 if its exit code is 0; $ended says how it ended and $code holds the code, empty
-    # if cmd said none. Elsewhere only what Wine's programs print counts, never how Wine's
-    # process ends.
+    # windows COMMAND [ARGUMENTS...] runs a command by wine_exit.sh (see there for the words it
+    # takes), which says its exit code as Windows has it, and ends with 0 if that is 0; $ended
+    # says how it ended: "exit code N", "never started: ..." or "no exit code: ...". Elsewhere
+    # only what Wine's programs print counts, never how Wine's process ends.
     windows() {
-        local said
-        said=$(wine cmd /v:on /c "$@" '&' echo windows: exit code '!errorlevel!' | tr -d '\r') || true
-        code=$(sed -n 's/^windows: exit code \(-\{0,1\}[0-9]\{1,\}\)$/\1/p' <<<"$said" | tail -n 1)
-        if [ -n "$code" ]; then
-            ended="exit code $code"
-        else
-            ended="no exit code that cmd said (it wrote '$said')"
-        fi
-        [ "$code" = 0 ]
+        ended=$("$wine_exit" "$@" | tail -n 1)
+        ended=${ended#wine_exit: }
+        [ "$ended" = "exit code 0" ]
     }
     # Windows' paths of the user's folders, and where Wine keeps them.
     unix() { winepath -u "$(wine cmd /c echo "$1" | tr -d '\r')" || true; }
@@ -133,10 +124,13 @@ if [ "${1:-}" = --inside ]; then
     [ ! -e "$programs" ] || fail "the Programs folder, empty, is left"
     [ ! -e "$shortcut" ] || fail "the Start menu entry is left"
     [ -z "$(entries)" ] || fail "the entry among the installed programs is left"
-    # reg query ends with a code other than 0 where the key is missing.
+    # reg query ends with exit code 1 where the key is missing, 0 where it is there.
     windows reg query 'HKCU\Software\tolvar' 2>/dev/null || true
-    [ -n "$code" ] && [ "$code" != 0 ] ||
-        fail "HKCU\\Software\\tolvar is left (reg query ended with $ended)"
+    case $ended in
+    "exit code 1") ;;
+    "exit code 0") fail "HKCU\\Software\\tolvar is left" ;;
+    *) fail "whether HKCU\\Software\\tolvar is left is not known: reg query ended with $ended" ;;
+    esac
     [ -z "$(wine reg query 'HKCU\Software\Microsoft\Installer\Products' 2>/dev/null | tr -d '\r' |
         grep '^HKEY.*Products\\')" ] || fail "the product's registration is left"
     echo "$failures failed"
