@@ -28,6 +28,15 @@ if [ "${1:-}" = --inside ]; then
     windows() {
         ended=$("$wine_exit" "$@" | tail -n 1)
         ended=${ended#wine_exit: }
+        # Now and then (about once in 40 runs of this test) Wine cannot start a program just
+        # after another one in the same prefix has ended, and cmd says it knows no such
+        # command; nothing has run then, so once more, a second later.
+        if [[ $ended == "never started: cmd could not run"* ]]; then
+            echo "windows: $1 did not start ($ended); once more" >&2
+            sleep 1
+            ended=$("$wine_exit" "$@" | tail -n 1)
+            ended=${ended#wine_exit: }
+        fi
         [ "$ended" = "exit code 0" ]
     }
     # Windows' paths of the user's folders, and where Wine keeps them.
