@@ -156,11 +156,9 @@ struct Session::Part {
 Session::Session(const Parts& p)
     : wanted(p)
 {
-    if (const QStringList lack = missing(p); !lack.isEmpty()) {
-        failed = QStringLiteral("it needs %1, missing on this machine").arg(lack.join(", "));
-        lacks = true;
+    failed = missing(needsOf(p));
+    if (!failed.isEmpty())
         return;
-    }
     QByteArray dir = QFile::encodeName(QDir::tempPath() + "/tolvar-session-XXXXXX");
     if (mkdtemp(dir.data()) == nullptr) {
         failed = QStringLiteral("no folder in %1: %2").arg(QDir::tempPath(), std::strerror(errno));
@@ -173,21 +171,33 @@ Session::Session(const Parts& p)
     startAll(stepsFor(p));
 }
 
-QStringList Session::missing(const Parts& parts)
+std::vector<Session::Need> Session::needsOf(const Parts& parts)
 {
-    QStringList lack;
-    for (const Step& step : stepsFor(parts)) {
-        for (const Need& need : step.needs) {
-            const QString program = QString::fromLatin1(need.program);
-            const bool found = program.startsWith('/')
-                ? QFileInfo(program).isExecutable()
-                : !QStandardPaths::findExecutable(program).isEmpty();
-            const QString named = QStringLiteral("%1 (Debian: %2)").arg(program, need.package);
-            if (!found && !lack.contains(named))
-                lack << named;
-        }
+    std::vector<Need> needs;
+    for (const Step& step : stepsFor(parts))
+        needs.insert(needs.end(), step.needs.begin(), step.needs.end());
+    return needs;
+}
+
+QString Session::missing(const std::vector<Need>& needs)
+{
+    QStringList programs;
+    QStringList packages;
+    for (const Need& need : needs) {
+        const bool found = need.program.startsWith('/')
+            ? QFileInfo::exists(need.program)
+            : !QStandardPaths::findExecutable(need.program).isEmpty();
+        if (found || programs.contains(need.program))
+            continue;
+        programs << need.program;
+        if (!packages.contains(need.package))
+            packages << need.package;
     }
-    return lack;
+    if (programs.isEmpty())
+        return {};
+    const QString last = programs.takeLast();
+    return QStringLiteral("it needs %1, missing here: install %2 (Debian's packages)")
+        .arg(programs.isEmpty() ? last : programs.join(", ") + " and " + last, packages.join(' '));
 }
 
 bool Session::copyWineTemplate()

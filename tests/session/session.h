@@ -47,13 +47,21 @@ public:
 
     bool ok() const { return failed.isEmpty(); }
     // Which part could not be started, with its account: how it ended, the check it failed and
-    // the end of its log; or which programs the parts need are missing on this machine (then
-    // nothing was started, and lacking() holds).
+    // the end of its log; or which programs the parts run are missing here (then nothing was
+    // started).
     QString failure() const { return failed; }
-    bool lacking() const { return lacks; }
-    // The programs the parts need that are not on the PATH, each with the Debian package that
-    // has it ("Xvfb (Debian: xvfb)").
-    static QStringList missing(const Parts& parts);
+
+    // A program a part runs (on the PATH, or a file by its absolute path) and the Debian package
+    // that has it.
+    struct Need {
+        QString program;
+        QString package;
+    };
+    // What the parts run.
+    static std::vector<Need> needsOf(const Parts& parts);
+    // Those of `needs` that are missing here, said with what would bring them ("it needs Xvfb and
+    // xdotool, missing here: install xvfb xdotool (Debian's packages)"), or an empty string.
+    static QString missing(const std::vector<Need>& needs);
 
     // Keeps the session's files in `folder` when it ends (a copy of its own folder, the logs of
     // its parts among them) and a prefix made from a template where it is.
@@ -77,11 +85,6 @@ public:
     struct Part;
 
 private:
-    // A program a part runs, and the Debian package that has it.
-    struct Need {
-        const char* program;
-        const char* package;
-    };
     // One part of the session: its name, how it is started and checked, and what it runs.
     struct Step {
         const char* name;
@@ -108,7 +111,6 @@ private:
     Parts wanted;
     std::vector<std::unique_ptr<Part>> parts;
     QString failed;
-    bool lacks = false;
     QString keptIn;
     QString runtime;
     int display = -1;

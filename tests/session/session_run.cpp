@@ -18,9 +18,6 @@
 #include "processes.h"
 #include "session.h"
 
-#include <QFileInfo>
-#include <QStandardPaths>
-
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -30,6 +27,7 @@
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -62,7 +60,7 @@ int skip(const QString& why)
 int main(int argc, char** argv)
 {
     Session::Parts parts;
-    QStringList lack; // what the command needs that is missing
+    std::vector<Session::Need> needs; // what the command needs
     QString skipReason;
     QString logs;
     unsigned timeLimit = 0; // seconds, none if 0
@@ -100,14 +98,9 @@ int main(int argc, char** argv)
             parts.wineTemplate = QString::fromLocal8Bit(argv[i] + 16);
         } else if (arg.starts_with("--needs=")) {
             const QString need = QString::fromLocal8Bit(argv[i] + 8);
-            const QString program = need.section(':', 0, 0);
-            if (program.isEmpty())
+            if (!need.contains(':'))
                 return usage();
-            const bool found = program.startsWith('/')
-                ? QFileInfo::exists(program)
-                : !QStandardPaths::findExecutable(program).isEmpty();
-            if (!found)
-                lack << QStringLiteral("%1 (Debian: %2)").arg(program, need.section(':', 1));
+            needs.push_back({ need.section(':', 0, 0), need.section(':', 1) });
         } else if (arg.starts_with("--skip=")) {
             skipReason = QString::fromLocal8Bit(argv[i] + 7);
         } else if (arg.starts_with("--logs=")) {
@@ -129,11 +122,11 @@ int main(int argc, char** argv)
     }
     if (!skipReason.isEmpty())
         return skip(skipReason);
-    if (!lack.isEmpty())
-        return skip(QStringLiteral("it needs %1, missing on this machine").arg(lack.join(", ")));
+    const std::vector<Session::Need> ofParts = Session::needsOf(parts);
+    needs.insert(needs.end(), ofParts.begin(), ofParts.end());
+    if (const QString lack = Session::missing(needs); !lack.isEmpty())
+        return skip(lack);
     Session session(parts);
-    if (session.lacking())
-        return skip(session.failure());
     if (!session.ok()) {
         std::fprintf(stderr, "session_run: %s\n", qPrintable(session.failure()));
         return 125;
