@@ -41,6 +41,7 @@ echo "== Wayland: mutter (headless, GNOME's compositor)"
 echo "== Windows: the probe cross-built, under Wine in Xvfb and openbox"
 "$session" --wine="$PWD/$build/wine/bench-prefix" -- wine "$build-windows/window_probe.exe" \
     "$seconds"
+rm -rf "$build/wine/bench-prefix" # 700 MB
 
 echo "== The page: headless Chromium, WebGL and compositing in software"
 # In turns with the same page without its layer for screen readers.

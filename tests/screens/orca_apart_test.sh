@@ -37,7 +37,11 @@ for _ in $(seq 300); do
     orca=$(orca_of) && break
     sleep 0.1
 done
-if [ -z "$orca" ]; then
+if [ -z "$orca" ] && grep -q "Another screen reader process is already running" "$work/other.out"; then
+    echo "skipped: the other Orca cannot start here: user namespaces are refused, and an Orca" \
+        "of this user already runs"
+    exit 77
+elif [ -z "$orca" ]; then
     echo "FAIL: the other Orca did not start: $(cat "$work/other.out")"
     exit 1
 fi
