@@ -11,7 +11,8 @@ bus=
 cleanup() { [ -z "$bus" ] || kill "$bus"; }
 
 home=$work/home
-mkdir -p "$home/.config/someapp" "$home/.cache" "$home/.local/share" "$work/tmp"
+temp=$work/t # short: Chromium's socket lies four folders below, in a path of 107 bytes at most
+mkdir -p "$home/.config/someapp" "$home/.cache" "$home/.local/share" "$temp"
 echo "the person's own" >"$home/.config/someapp/settings"
 dbus-daemon --session --fork --address="unix:path=$work/bus" --print-address=3 --print-pid=4 \
     3>"$work/address" 4>"$work/pid" || fail "no bus for the caller"
@@ -29,11 +30,11 @@ in_home() { (cd "$home" && find . -printf '%p\t%s\t%T@\n' | sort); }
 
 names=$(on_bus)
 files=$(in_home)
-temp=$(ls -A "$work/tmp")
+before=$(ls -A "$temp")
 echo "the caller's bus before: $(tr '\n' ' ' <<<"$names")"
 
 env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
-    XDG_DATA_HOME="$home/.local/share" TMPDIR="$work/tmp" DBUS_SESSION_BUS_ADDRESS="$address" \
+    XDG_DATA_HOME="$home/.local/share" TMPDIR="$temp" DBUS_SESSION_BUS_ADDRESS="$address" \
     "$@"
 code=$?
 
@@ -43,8 +44,8 @@ echo "the caller's bus after: $(tr '\n' ' ' <<<"$after")"
 <(echo "$after") | tr '\n' ' ')"
 new=$(comm -13 <(echo "$files") <(in_home))
 [ -z "$new" ] || fail "new or changed in the caller's home: $(cut -f1 <<<"$new" | tr '\n' ' ')"
-left=$(ls -A "$work/tmp")
-[ "$left" = "$temp" ] || fail "left in the temp folder: $(tr '\n' ' ' <<<"$left")"
+left=$(ls -A "$temp")
+[ "$left" = "$before" ] || fail "left in the temp folder: $(tr '\n' ' ' <<<"$left")"
 
 if [ "$failures" -gt 0 ]; then
     exit 1

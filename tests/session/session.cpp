@@ -159,7 +159,9 @@ Session::Session(const Parts& p)
     failed = missing(needsOf(p));
     if (!failed.isEmpty())
         return;
-    QByteArray dir = QFile::encodeName(QDir::tempPath() + "/tolvar-session-XXXXXX");
+    // (A short name: the sockets of its programs lie below it, sessions in sessions below
+    // that, and a socket's path has 107 bytes at most.)
+    QByteArray dir = QFile::encodeName(QDir::tempPath() + "/tolvar-XXXXXX");
     if (mkdtemp(dir.data()) == nullptr) {
         failed = QStringLiteral("no folder in %1: %2").arg(QDir::tempPath(), std::strerror(errno));
         return;

@@ -1,7 +1,7 @@
 # What the tests written in shell share, sourced: a work folder of their own that goes when the
 # script ends (after the script's own cleanup, where it defines one), failures said and counted,
 # and the closing line with the exit code.
-work=$(mktemp -d)
+work=$(mktemp -d -t test.XXXXXX)
 failures=0
 cleanup() { :; }
 trap 'cleanup; rm -rf "$work"' EXIT
