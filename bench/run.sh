@@ -41,6 +41,7 @@ echo "== Wayland: mutter (headless, GNOME's compositor)"
 echo "== Windows: the probe cross-built, under Wine in Xvfb and openbox"
 "$session" --wine="$PWD/$build/wine/bench-prefix" -- wine "$build-windows/window_probe.exe" \
     "$seconds"
+rm -rf "$build/wine/bench-prefix" # 700 MB
 
 echo "== The page: headless Chromium, WebGL and compositing in software"
 # In turns with the same page without its layer for screen readers.
@@ -49,11 +50,12 @@ rm -rf "$bare"
 cp -r "$build/web" "$bare"
 rm "$bare/access.js"
 sed -i '/access\.js/d' "$bare/index.html"
+# (The browser in a session too, with its own home, runtime folder and bus; no display.)
 for round in 1 2; do
     echo "-- round $round, the page"
-    "$build/bench/web_probe" "$build/web" "$seconds"
+    "$session" --no-display -- "$build/bench/web_probe" "$build/web" "$seconds"
     echo "-- round $round, the page without its layer for screen readers"
-    "$build/bench/web_probe" "$bare" "$seconds"
+    "$session" --no-display -- "$build/bench/web_probe" "$bare" "$seconds"
 done
 echo "== The page with Orca listening: Chromium in a window on Xvfb and openbox, AT-SPI bus on"
 "$session" --accessibility -- "$here/orca_probe.sh" "$build/bench/web_probe" --on-display \

@@ -4,7 +4,8 @@
 The accessible tree is read with pyatspi, the screen with xwd, and what Orca would say from its
 debug log (speech goes only there). Checks the tree's roles, names, descriptions and the table's
 size, every cell's name against the screen after Zufall, Stopp and steps, the buttons' press
-actions, and Orca speaking each Tab stop, the board, and the current cell after an arrow key.
+actions, and Orca speaking each Tab stop, the board, and the current cell after an arrow key
+(skipped, once all before has passed, where Orca cannot run apart from another of the user's).
 
   accessible_realwindow.py PROGRAM
 """
@@ -15,8 +16,8 @@ import time
 
 import pyatspi
 
-from screenreader import (Orca, application_named, check, failures, find, spoken, summary,
-                          wait_for, wait_idle)
+from screenreader import (Orca, application_named, check, failures, find, run, spoken,
+                          summary, wait_for, wait_idle)
 
 GREEN, RED, WHITE = 0x008000, 0xFF0000, 0xFFFFFF
 NAMES = {WHITE: "leer", GREEN: "grün", RED: "rot"}
@@ -206,4 +207,4 @@ def main():
     return summary()
 
 
-sys.exit(main())
+sys.exit(run(main))

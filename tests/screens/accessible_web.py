@@ -5,7 +5,8 @@ Chromium, not headless, puts the page on the AT-SPI bus; the tree is read with p
 Orca would say from its debug log (speech goes only there). Checks the buttons' names,
 descriptions and keys, the board as a table of 24 x 80 named cells, a button pressed through its
 action doing what a click does, and Orca speaking each Tab stop, the board, and the current cell
-after an arrow key.
+after an arrow key (skipped, once all before has passed, where Orca cannot run apart from another
+of the user's).
 
   accessible_web.py PAGE_FOLDER
 """
@@ -20,8 +21,8 @@ import urllib.request
 
 import pyatspi
 
-from screenreader import (Orca, application_named, check, failures, find, spoken, summary,
-                          wait_for, wait_idle)
+from screenreader import (Orca, application_named, check, failures, find, run, spoken,
+                          summary, wait_for, wait_idle)
 
 BUTTONS = [("Nächster Zeittakt", "Alt+N"), ("Start", "Alt+S"), ("Stopp", "Alt+P"),
            ("leer", "Alt+L"), ("Zufall", "Alt+Z")]
@@ -193,4 +194,4 @@ def main():
     return summary()
 
 
-sys.exit(main())
+sys.exit(run(main))

@@ -2,7 +2,8 @@
 # The Windows installer under Wine, in a fresh prefix, as a person uses it: installed quietly
 # (the zip's files, the Start menu entry, the entry in the list of installed programs with its
 # name, version, publisher and icon), started from its Start menu entry, installed again, replaced
-# by a newer version, and removed, leaving nothing of it behind.
+# by a newer version, and removed, leaving nothing of it behind. WORK_DIR, with the prefix, goes
+# once the test has passed.
 #   windows_msi.sh MSI SOURCES WORK_DIR SESSION_RUN
 # SOURCES holds the installer's sources beside the folder it was made of (windows/deploy.cmake),
 # from which the newer version is built.
@@ -167,3 +168,4 @@ next=${version%.*}.$((${version##*.} + 1))
 zip_files=$(unzip -Z1 "${msi%.msi}.zip" | grep -v '/$' | sed "s|^$stage/||" | sort)
 "$session" --wine="$work/prefix" -- "$0" --inside "$msi" "$work/newer.msi" "$version" "$next" \
     "$zip_files"
+rm -rf "$work"
