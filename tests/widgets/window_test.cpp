@@ -102,6 +102,16 @@ struct AfterTick {
 class TestWindow : public WindowCase {
     Q_OBJECT
 
+    // The window as the program starts it, shown, come to rest: the start cell gone, the timer
+    // enabled and resting. Whether it came to rest.
+    bool startedAndAtRest()
+    {
+        window = std::make_unique<TfrmMain>();
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get())
+            && QTest::qWaitFor([&] { return window->tmrAnimation->resting(); }, 5000);
+    }
+
 private slots:
     void startsWithTheFirstCellGreenAndTheTimerRunning()
     {
@@ -319,7 +329,8 @@ private slots:
         QSignalSpy ticks(w.tmrAnimation, &QTimer::timeout);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY_WITH_TIMEOUT(w.tmrAnimation->resting(), 5000);
+        QVERIFY2(QTest::qWaitFor([&] { return w.tmrAnimation->resting(); }, 5000),
+            "the timer never came to rest");
         QCOMPARE(ticks.count(), 2);
         QVERIFY(w.tmrAnimation->enabled());
         QCOMPARE(timersOf(w), 0);
@@ -339,7 +350,7 @@ private slots:
     {
         QTest::addColumn<Gesture>("input");
         QTest::addColumn<bool>("wakes");
-        const auto row = [](const char* name, bool wakes, Gesture input) {
+        const auto row = [](const char* name, bool wakes, const Gesture& input) {
             QTest::newRow(name) << input << wakes;
         };
         row("a click: a lone green cell", true,
@@ -397,11 +408,8 @@ private slots:
     {
         QFETCH(Gesture, input);
         QFETCH(bool, wakes);
-        window = std::make_unique<TfrmMain>(); // as the program starts, then at rest
+        QVERIFY2(startedAndAtRest(), "the timer never came to rest");
         TfrmMain& w = *window;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY_WITH_TIMEOUT(w.tmrAnimation->resting(), 5000);
         std::vector<AfterTick> ticks;
         connect(w.tmrAnimation, &QTimer::timeout, this, [&] {
             ticks.push_back({ A, onScreen(w.Spielfeld) });
@@ -454,11 +462,8 @@ private slots:
     void stopAtRestStopsTheTimerAndEditsWakeNothing()
     {
         QFETCH(Gesture, edit);
-        window = std::make_unique<TfrmMain>();
+        QVERIFY2(startedAndAtRest(), "the timer never came to rest");
         TfrmMain& w = *window;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY_WITH_TIMEOUT(w.tmrAnimation->resting(), 5000);
         QSignalSpy ticks(w.tmrAnimation, &QTimer::timeout);
         edit(w);
         w.btnStopp->click();
