@@ -323,14 +323,18 @@ int main(int argc, char* argv[])
     std::vector<double> atRest;
     std::vector<double> stopped;
     std::vector<double> floor;
+    // Each page open for 10 s first: for some seconds after a load the browser still works on
+    // its own (compiling the program anew, collecting the page before), a point of one core.
+    const int afterLoad = 10000;
     for (int round = 1; round <= rounds; ++round) {
         const std::string name = ", round " + std::to_string(round);
         browser.open();
-        sleepMs(2000); // the start cell gone
+        sleepMs(afterLoad);
         atRest.push_back(measure("the board empty after the start" + name, idle).cpu);
         browser.keys({ QStringLiteral("Alt+p") });
         stopped.push_back(measure("stopped" + name, idle).cpu);
         browser.open(QStringLiteral("still.html"));
+        sleepMs(afterLoad);
         floor.push_back(measure("the floor page" + name, idle).cpu);
     }
     const auto range = [](std::vector<double> v) {
