@@ -1,10 +1,12 @@
 // Measures the page in a headless Chromium as a person meets it: the bytes it downloads, the time
 // from asking for the page to its first painted window, the CPU that all of the browser's
-// processes take while the board animates empty, animates a random board, stands stopped and is
-// drawn on by a drag, the frames it draws meanwhile, and the browser's memory.
-//   web_probe [--on-display] FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]: SECONDS a state (10);
-//   with --on-display, the browser in a window on the display, its pages on the accessibility bus;
-//   where Orca runs, its share of a core in each state too
+// processes take while the board is empty after the start, animates a random board, stands
+// stopped and is drawn on by a drag, the page's wakeups and the frames it draws meanwhile, and the
+// browser's memory. With --floor, then in interleaved rounds the empty board and the stopped one
+// against the floor: a page that shows the same picture once and does nothing.
+//   web_probe [--on-display] [--floor] FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]: SECONDS a state
+//   (10); with --on-display, the browser in a window on the display, its pages on the
+//   accessibility bus; where Orca runs, its share of a core in each state too
 
 #include "browser.h"
 #include "processes.h"
@@ -16,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -94,14 +97,18 @@ pid_t screenReader() { return pid_t(qEnvironmentVariableIntValue("TOLVAR_ORCA_PI
 int main(int argc, char* argv[])
 {
     Browser::Shown shown = Browser::Shown::headless;
-    if (argc > 1 && std::strcmp(argv[1], "--on-display") == 0) {
-        shown = Browser::Shown::onDisplay;
-        --argc;
-        ++argv;
+    bool againstTheFloor = false;
+    for (; argc > 1 && std::strncmp(argv[1], "--", 2) == 0; --argc, ++argv) {
+        if (std::strcmp(argv[1], "--on-display") == 0)
+            shown = Browser::Shown::onDisplay;
+        else if (std::strcmp(argv[1], "--floor") == 0)
+            againstTheFloor = true;
+        else
+            break;
     }
     if (argc < 2) {
-        std::fprintf(
-            stderr, "usage: web_probe [--on-display] FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]\n");
+        std::fprintf(stderr,
+            "usage: web_probe [--on-display] [--floor] FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -135,12 +142,18 @@ int main(int argc, char* argv[])
     std::printf("the page without its licences: %lld bytes, %lld compressed\n",
         static_cast<long long>(raw), static_cast<long long>(packed));
 
-    Browser browser(folder, arguments, shown);
+    // The page's files, and beside them the floor page once it is made.
+    QTemporaryDir served;
+    for (const QFileInfo& entry :
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        QFile::link(entry.absoluteFilePath(), served.filePath(entry.fileName()));
+    Browser browser(served.path(), arguments, shown);
     if (!browser.ok()) {
         std::fprintf(stderr, "web_probe: %s\n", qPrintable(browser.failure()));
         return 1;
     }
     browser.beforeEachLoad(QString::fromLatin1(frameCounter));
+    browser.countWakeups();
 
     // From asking for the page to the program's first frame.
     const auto firstFrame = [&] {
@@ -191,15 +204,20 @@ int main(int argc, char* argv[])
             { "uploadThroughput", -1 } });
     browser.open();
 
-    const std::vector<pid_t> pids = browser.processes();
     const pid_t reader = screenReader();
     const double hz = double(sysconf(_SC_CLK_TCK));
     // The share of one core while `during` runs (by default SECONDS of nothing).
     const auto idle = [&] { sleepMs(seconds * 1000); };
-    const auto measure = [&](const char* state, const std::function<void()>& during) {
+    struct Measured {
+        double cpu = 0; // % of one core
+        int frames = 0;
+    };
+    const auto measure = [&](const std::string& state, const std::function<void()>& during) {
         sleepMs(1000); // settled
+        const std::vector<pid_t> pids = browser.processes();
         const QJsonArray frames0
             = browser.script("return [window.tolvarFrames.qt, window.tolvarFrames.grid]").toArray();
+        const long long woken0 = browser.wakeups();
         std::vector<long long> ticks(pids.size());
         std::transform(pids.begin(), pids.end(), ticks.begin(), cpuTicks);
         const long long readerTicks = reader > 0 ? cpuTicks(reader) : 0;
@@ -207,6 +225,7 @@ int main(int argc, char* argv[])
         during();
         const double elapsed
             = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const long long woken = browser.wakeups() - woken0;
         const QJsonArray frames1
             = browser.script("return [window.tolvarFrames.qt, window.tolvarFrames.grid]").toArray();
         const int qtFrames = frames1[0].toInt() - frames0[0].toInt();
@@ -233,21 +252,21 @@ int main(int argc, char* argv[])
                     + QString::number(percent(t), 'f', 1).toStdString();
         }
         std::printf("CPU, all %zu processes of the browser, %s: %.1f%% of one core (%s); a second, "
-                    "%.1f frames of Qt's, %.1f of the grid's canvas\n",
-            pids.size(), state, percent(all), parts.c_str(), double(qtFrames) / elapsed,
-            double(gridPuts) / elapsed);
+                    "%.1f wakeups of the page, %.1f frames of Qt's, %.1f of the grid's canvas\n",
+            pids.size(), state.c_str(), percent(all), parts.c_str(), double(woken) / elapsed,
+            double(qtFrames) / elapsed, double(gridPuts) / elapsed);
         if (reader > 0)
             std::printf(
                 "  Orca meanwhile: %.2f%% of one core\n", percent(cpuTicks(reader) - readerTicks));
-        return qtFrames + gridPuts;
+        return Measured { percent(all), qtFrames + gridPuts };
     };
-    sleepMs(2000); // the start cell gone: the empty board animates
-    measure("animating an empty board", idle);
+    sleepMs(2000); // the start cell gone
+    measure("the board empty after the start", idle);
     // A random board keeps most of its cells changing; now and then one soon dies down, and
     // another is drawn.
     for (int fill = 0; fill < 3; ++fill) {
         browser.keys({ QStringLiteral("Alt+z") });
-        if (measure("animating a random board", idle) > seconds * 20)
+        if (measure("animating a random board", idle).frames > seconds * 20)
             break;
         std::printf("(that board died down)\n");
     }
@@ -275,8 +294,59 @@ int main(int argc, char* argv[])
             { "parameters", QJsonObject { { "pointerType", "mouse" } } },
             { "actions", drawing } } });
     });
-    const auto [rss, pss] = memoryKb(pids);
+    const auto [rss, pss] = memoryKb(browser.processes());
     std::printf("memory of the browser's processes: %.0f MB resident, %.0f MB proportional\n",
         double(rss) / 1024, double(pss) / 1024);
+
+    if (!againstTheFloor)
+        return 0;
+
+    // The floor: a page that shows the page's own picture of the empty board once, as an image,
+    // and does nothing. In rounds, each the page at rest after the start, stopped, and the floor.
+    browser.open();
+    sleepMs(2000); // the start cell gone
+    if (!browser.screenshot().save(served.filePath(QStringLiteral("still.png")))) {
+        std::fprintf(stderr, "web_probe: no picture of the page for the floor\n");
+        return 1;
+    }
+    QFile still(served.filePath(QStringLiteral("still.html")));
+    if (!still.open(QIODevice::WriteOnly)
+        || still.write("<!doctype html>\n<meta charset=\"utf-8\"><title>tolvar, still</title>\n"
+                       "<style>body { margin: 0; } img { display: block; }</style>\n"
+                       "<img src=\"still.png\" alt=\"\">\n")
+            < 0) {
+        std::fprintf(stderr, "web_probe: the floor page could not be written\n");
+        return 1;
+    }
+    still.close();
+    const int rounds = 3;
+    std::vector<double> atRest;
+    std::vector<double> stopped;
+    std::vector<double> floor;
+    // Each page open for 10 s first: for some seconds after a load the browser still works on
+    // its own (compiling the program anew, collecting the page before), a point of one core.
+    const int afterLoad = 10000;
+    for (int round = 1; round <= rounds; ++round) {
+        const std::string name = ", round " + std::to_string(round);
+        browser.open();
+        sleepMs(afterLoad);
+        atRest.push_back(measure("the board empty after the start" + name, idle).cpu);
+        browser.keys({ QStringLiteral("Alt+p") });
+        stopped.push_back(measure("stopped" + name, idle).cpu);
+        browser.open(QStringLiteral("still.html"));
+        sleepMs(afterLoad);
+        floor.push_back(measure("the floor page" + name, idle).cpu);
+    }
+    const auto range = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return QStringLiteral("%1% (%2-%3)")
+            .arg(v[v.size() / 2], 0, 'f', 1)
+            .arg(v.front(), 0, 'f', 1)
+            .arg(v.back(), 0, 'f', 1)
+            .toStdString();
+    };
+    std::printf("against the floor, %d rounds, median (range) of one core: the board empty after "
+                "the start %s, stopped %s, the floor page %s\n",
+        rounds, range(atRest).c_str(), range(stopped).c_str(), range(floor).c_str());
     return 0;
 }

@@ -67,16 +67,24 @@ void TfrmMain::btnLeerClick()
     A = Raum {};
     B = Raum {};
     Spielfeld->repaint();
+    tmrAnimation->wake();
 }
 
 // The repaint comes before the copy: while stepping, the screen (and what a screen reader reads
 // from it) shows the generation before the one just computed, one step behind A. Any other
 // repaint shows A.
+//
+// A step that changes nothing leaves the board at rest: the screen now shows A, and every further
+// tick would compute and paint the same cells again. The timer rests until something writes the
+// board (a cell selected, leer, Zufall), which wakes it.
 void TfrmMain::Auswerten()
 {
     Spiel(A, B);
+    const bool still = B == A;
     Spielfeld->repaint();
     A = B;
+    if (still)
+        tmrAnimation->rest();
 }
 
 // B holds the last computed generation (or the empty board after leer). Copying it over A brings
@@ -95,6 +103,7 @@ void TfrmMain::btnZufallClick()
 {
     Zufall(A);
     Spielfeld->repaint();
+    tmrAnimation->wake();
 }
 
 void TfrmMain::FormClose()
@@ -123,6 +132,7 @@ void TfrmMain::SpielfeldSelectCell(int aCol, int aRow, bool&)
 {
     S& zelle = A[aCol + 1][aRow + 1];
     zelle = zelle == leer ? gruen : zelle == gruen ? rot : leer;
+    tmrAnimation->wake();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

@@ -99,6 +99,13 @@ protected:
                 "mousemove", QString::number(to.x()), QString::number(to.y()), "mouseup", "1" });
     }
 
+    void pointerAway() const override
+    {
+        const QPoint away = program->frame().topLeft() - QPoint(20, 20);
+        session->xdotool({ "mousemove", QString::number(away.x()), QString::number(away.y()) });
+    }
+    long long wakeups() const override { return contextSwitches(program->processes()); }
+
     QImage screenshot() const { return program->screenshot(); }
     Raum shownBoard() const override { return grid.board(screenshot()); }
     QSize windowSize() const { return program->clientArea().size(); }

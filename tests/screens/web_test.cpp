@@ -117,7 +117,15 @@ QString windowFaults(const QImage& image, const scaledgrid::Grid& grid)
 
 class Page : public ::testing::Test, protected Person {
 protected:
-    static void SetUpTestSuite() { browser = std::make_unique<Browser>(pageFolder()); }
+    static void SetUpTestSuite() { browser = newBrowser(); }
+    // A browser for the page, which counts the page's wakeups.
+    static std::unique_ptr<Browser> newBrowser(const QStringList& arguments = {})
+    {
+        auto made = std::make_unique<Browser>(pageFolder(), arguments);
+        if (made->ok())
+            made->countWakeups();
+        return made;
+    }
     static void TearDownTestSuite() { browser.reset(); }
 
     // Each test starts the program anew, in a page opened again.
@@ -168,6 +176,17 @@ protected:
         }
         browser->keys(inBrowser);
     }
+
+    void pointerAway() const override
+    {
+        const QPoint away = window.inPage.topLeft() - QPoint(20, 20); // the page's margin
+        browser->perform({ QJsonObject { { "type", "pointer" }, { "id", "mouse" },
+            { "parameters", QJsonObject { { "pointerType", "mouse" } } },
+            { "actions",
+                QJsonArray { QJsonObject { { "type", "pointerMove" }, { "x", away.x() },
+                    { "y", away.y() }, { "origin", "viewport" } } } } } });
+    }
+    long long wakeups() const override { return browser->wakeups(); }
 
     QImage screenshot() const { return browser->screenshot(); }
     Raum shownBoard() const override { return grid.board(screenshot()); }
@@ -403,7 +422,7 @@ public:
 protected:
     static void SetUpTestSuite()
     {
-        browser = std::make_unique<Browser>(pageFolder(),
+        browser = newBrowser(
             QStringList { QStringLiteral("--force-device-scale-factor=%1").arg(percent / 100.0) });
     }
 };
@@ -692,4 +711,34 @@ TEST_F(PageForScreenReaders, DriveTheProgramAsAPersonWould)
     cell = cell == leer ? rot : cell == gruen ? leer : gruen;
     EXPECT_TRUE(matches(waitForBoard(expected), expected));
     EXPECT_TRUE(focusOn(nameOf(cell) + QStringLiteral(", Zeile 2, Spalte 1")));
+}
+
+// At rest, what writes the board wakes the program, as on the desktop. A tap on a cell: the lone
+// green cell it makes is named at once, and named empty again once the two ticks after it have
+// taken it off the screen and the board has held still; a program that slept on would show it
+// for good. Zufall pressed through the page's layer: the board animates.
+TEST_F(PageForScreenReaders, AtRestATapAndAPressThroughTheLayerWakeIt)
+{
+    ASSERT_TRUE(matches(waitForBoard(Raum {}), Raum {}));
+    sleepMs(300); // at rest
+    const auto name = [&] {
+        return browser
+            ->script("return document.querySelectorAll('#screen [role=gridcell]')[arguments[0]]"
+                     ".getAttribute('aria-label')",
+                { 7 * 80 + 30 })
+            .toString();
+    };
+    browser->tap(cellCentre(30, 7));
+    EXPECT_TRUE(within(10, [&] { return name() == QStringLiteral("grün"); }))
+        << "the tap made no green cell: " << name().toStdString();
+    EXPECT_TRUE(within(10, [&] { return name() == QStringLiteral("leer"); }))
+        << "the green cell stayed: " << name().toStdString();
+    EXPECT_TRUE(matches(shownBoard(), Raum {}));
+
+    browser->script("for (const b of document.querySelectorAll('#screen button'))"
+                    "  if (b.textContent === 'Zufall') b.click();");
+    const Raum random = waitFor(randomLooking);
+    ASSERT_TRUE(randomLooking(random)) << "Zufall pressed did not fill the board";
+    const Raum moved = waitFor([&](const Raum& b) { return !same(b, random); });
+    EXPECT_FALSE(same(moved, random)) << "the board did not move after Zufall at rest";
 }

@@ -246,10 +246,10 @@ QJsonValue Browser::command(const char* method, const QString& path, const QJson
     return value;
 }
 
-bool Browser::open()
+bool Browser::open(const QString& file)
 {
     failed.clear();
-    command("POST", QStringLiteral("url"), { { "url", url() } });
+    command("POST", QStringLiteral("url"), { { "url", url() + file } });
     return ok();
 }
 
@@ -257,6 +257,25 @@ void Browser::beforeEachLoad(const QString& script)
 {
     devtools(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"), { { "source", script } });
 }
+
+void Browser::countWakeups()
+{
+    beforeEachLoad(QStringLiteral(R"(
+        window.tolvarWakeups = 0;
+        for (const name of ["setTimeout", "setInterval", "requestAnimationFrame"]) {
+            const schedule = window[name];
+            window[name] = function (callback, ...rest) {
+                if (typeof callback !== "function")
+                    return schedule.call(window, callback, ...rest);
+                return schedule.call(window, function (...args) {
+                    ++window.tolvarWakeups;
+                    return callback.apply(this, args);
+                }, ...rest);
+            };
+        })"));
+}
+
+long long Browser::wakeups() { return script("return window.tolvarWakeups").toInteger(); }
 
 QJsonValue Browser::devtools(const QString& method, const QJsonObject& params)
 {
@@ -290,6 +309,15 @@ void Browser::click(QPoint at, int times)
         actions.append(QJsonObject { { "type", "pointerUp" }, { "button", 0 } });
     }
     perform({ mouse(actions) });
+}
+
+void Browser::tap(QPoint at)
+{
+    perform({ QJsonObject { { "type", "pointer" }, { "id", "finger" },
+        { "parameters", QJsonObject { { "pointerType", "touch" } } },
+        { "actions",
+            QJsonArray { pointerAt(at), QJsonObject { { "type", "pointerDown" }, { "button", 0 } },
+                QJsonObject { { "type", "pointerUp" }, { "button", 0 } } } } } });
 }
 
 void Browser::drag(QPoint from, QPoint to)

@@ -38,10 +38,16 @@ public:
     QString failure() const { return failed; }
 
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(serverPort); }
-    // Opens the folder's index.html (again); whether the browser answered.
-    bool open();
+    // Opens the folder's index.html, or another of its files (again); whether the browser
+    // answered.
+    bool open(const QString& file = {});
     // Runs `script` in every page opened from now on, before the page's own scripts.
     void beforeEachLoad(const QString& script);
+    // Has every page opened from now on count its wakeups: the callbacks of setTimeout,
+    // setInterval and requestAnimationFrame that run, each a time the page asked to be woken.
+    void countWakeups();
+    // The page's wakeups so far, since it was opened.
+    long long wakeups();
     // A command of the DevTools protocol ("Network.clearBrowserCache", ...); its result.
     QJsonValue devtools(const QString& method, const QJsonObject& params = {});
     // Runs `script` in the page (a function body; `arguments` holds `args`); what it returned.
@@ -52,6 +58,8 @@ public:
     // Input as a person gives it, at viewport coordinates; each waits until the browser has
     // dispatched it.
     void click(QPoint at, int times = 1);
+    // A finger's tap on a touch screen.
+    void tap(QPoint at);
     void drag(QPoint from, QPoint to);
     // A drag in two parts, with anything in between: a press at `from` and a move to `to`, the
     // button held; then a move to `to` and the release there.

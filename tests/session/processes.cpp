@@ -1,6 +1,7 @@
 // Starting and stopping processes, reading what they write and waiting for them.
 #include "processes.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -108,6 +109,25 @@ long long processStat(pid_t pid, int field)
     const QByteArray line = file.readAll();
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     return fields.value(field - 3).toLongLong();
+}
+
+long long contextSwitches(const std::vector<pid_t>& pids)
+{
+    long long switches = 0;
+    for (const pid_t pid : pids) {
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile status(tasks + '/' + task + QStringLiteral("/status"));
+            if (!status.open(QIODevice::ReadOnly))
+                continue; // the thread has gone
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("voluntary_ctxt_switches:")
+                    || line.startsWith("nonvoluntary_ctxt_switches:"))
+                    switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            }
+        }
+    }
+    return switches;
 }
 
 void stop(pid_t pid)

@@ -96,13 +96,23 @@ void Program::setPrefixDotsPerInch(int dotsPerInch) const
         "REG_DWORD", "/d", QString::number(dotsPerInch), "/f" });
 }
 
+std::vector<pid_t> Program::processes() const
+{
+    std::vector<pid_t> group;
+    if (pid <= 0)
+        return group;
+    for (const QString& process :
+        session.run({ "pgrep", "-g", QString::number(pid) }).split('\n', Qt::SkipEmptyParts))
+        group.push_back(pid_t(process.toInt()));
+    return group;
+}
+
 QStringList Program::ownWindows(const QStringList& which) const
 {
     QStringList found;
-    const QString group = session.run({ "pgrep", "-g", QString::number(pid) });
-    for (const QString& process : group.split('\n', Qt::SkipEmptyParts)) {
-        found += session.run(QStringList { "xdotool", "search", "--pid", process } + which)
-                     .split('\n', Qt::SkipEmptyParts);
+    for (const pid_t process : processes()) {
+        const QStringList search { "xdotool", "search", "--pid", QString::number(process) };
+        found += session.run(search + which).split('\n', Qt::SkipEmptyParts);
     }
     return found;
 }

@@ -12,6 +12,7 @@
 #include <iosfwd>
 #include <optional>
 #include <sys/types.h>
+#include <vector>
 
 class Program {
 public:
@@ -42,6 +43,9 @@ public:
     // The window's contents as they are on the screen now.
     QImage screenshot() const { return session.screenshot(window); }
     unsigned long windowId() const { return window; }
+    // The program's processes, which under Wine are cmd's and those it starts: the process group
+    // of the one started here.
+    std::vector<pid_t> processes() const;
     // The client area on the screen, and the window manager's frame around it.
     QRect clientArea() const;
     QRect frame() const;
@@ -73,8 +77,7 @@ private:
     QString diagnosis;
     bool scaledInPrefix = false; // a Windows program's scale, set in its Wine prefix
 
-    // The windows of the program's processes, which under Wine are those that cmd starts, in the
-    // process group of the one started here; `which` narrows them as xdotool search's options
+    // The windows of the program's processes; `which` narrows them as xdotool search's options
     // do, its pattern last.
     QStringList ownWindows(const QStringList& which) const;
     // How the program ended, from how the process started here ended (its wait status), or
