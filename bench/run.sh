@@ -52,8 +52,9 @@ rm "$bare/access.js"
 sed -i '/access\.js/d' "$bare/index.html"
 # (The browser in a session too, with its own home, runtime folder and bus; no display.)
 for round in 1 2; do
-    echo "-- round $round, the page"
-    "$session" --no-display -- "$build/bench/web_probe" "$build/web" "$seconds"
+    echo "-- round $round, the page (in the first, at rest and stopped against its floor)"
+    "$session" --no-display -- "$build/bench/web_probe" $([ "$round" = 1 ] && echo --floor) \
+        "$build/web" "$seconds"
     echo "-- round $round, the page without its layer for screen readers"
     "$session" --no-display -- "$build/bench/web_probe" "$bare" "$seconds"
 done
