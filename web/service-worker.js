@@ -1,10 +1,10 @@
-// The page's service worker: keeps every file of one build of the page, so that it runs without
-// the network after its first visit. The build fills this file in (stage.cmake): the names of
-// its files with the SHA-256 of each, and the build's name, a hash of them all, which names the
-// cache the worker keeps them in. A new build is a new worker: it fills a cache of its own beside
-// the old while the old one serves, takes over when no page of the old build is open any more
-// (or when the page asks it to), and then deletes the old build's cache. A worker serves only
-// from its own build's cache, so a page never gets files of two builds.
+// The page's service worker: keeps every file one build of the page loads, so that it runs
+// without the network after its first visit. The build fills this file in (precache.cmake): the
+// names of those files with the SHA-256 of each, and the build's name, a hash of them all, which
+// names the cache the worker keeps them in. A new build is a new worker: it fills a cache of
+// its own beside the old while the old one serves, takes over when no page of the old build is
+// open any more (or when the page asks it to), and then deletes the old build's cache. A worker
+// serves only from its own build's cache, so a page never gets files of two builds.
 "use strict";
 
 const build = "@BUILD@";
@@ -46,7 +46,8 @@ self.addEventListener("install", (event) => {
             const names = [...files.keys()];
             const responses = await Promise.all(names.map(fetchOwn));
             const cache = await caches.open(ownCache);
-            await Promise.all(names.map((name, i) => cache.put(new URL(name, scope), responses[i])));
+            await Promise.all(
+                names.map((name, i) => cache.put(new URL(name, scope), responses[i])));
         } catch (error) {
             await caches.delete(ownCache); // a build whole, or not at all
             throw error;
@@ -72,7 +73,8 @@ self.addEventListener("message", (event) => {
 function fileOf(request) {
     if (request.method !== "GET" || !request.url.startsWith(scope))
         return null;
-    const name = decodeURIComponent(new URL(request.url).pathname.slice(new URL(scope).pathname.length));
+    const path = new URL(request.url).pathname;
+    const name = decodeURIComponent(path.slice(new URL(scope).pathname.length));
     const file = name === "" ? "index.html" : name;
     return files.has(file) ? file : null;
 }
