@@ -183,7 +183,8 @@ int main(int argc, char* argv[])
     if (wasm.size() == 2)
         std::printf("tolvar.wasm came as %lld bytes for %lld\n",
             static_cast<long long>(wasm[0].toDouble()), static_cast<long long>(wasm[1].toDouble()));
-    // Over a link of 20 Mbit/s each way with 40 ms of latency, with nothing cached, three times.
+    // Over a link of 20 Mbit/s each way with 40 ms of latency, with nothing cached (neither in the
+    // browser's cache nor by the page's service worker), three times.
     const double link = 20e6 / 8; // bytes a second
     browser.devtools(QStringLiteral("Network.enable"));
     browser.devtools(QStringLiteral("Network.emulateNetworkConditions"),
@@ -191,8 +192,11 @@ int main(int argc, char* argv[])
             { "uploadThroughput", link } });
     std::vector<double> overLink;
     overLink.reserve(3);
+    const QString origin = browser.url().chopped(1);
     for (int load = 0; load < 3; ++load) {
         browser.devtools(QStringLiteral("Network.clearBrowserCache"));
+        browser.devtools(QStringLiteral("Storage.clearDataForOrigin"),
+            { { "origin", origin }, { "storageTypes", "service_workers,cache_storage" } });
         overLink.push_back(firstFrame());
     }
     std::sort(overLink.begin(), overLink.end());

@@ -1,11 +1,11 @@
-// The page in a real browser, used the way a person uses it: clicks, drags and keys through
-// WebDriver at the page's coordinates, the board read back from screenshots of the page. The
-// page is TOLVAR_WEB_PAGE, the folder that ./dev web makes.
+// The page in a real browser as a person uses it (page.h): the window at its own size, the
+// behaviours every screen shows, the window kept when the browser takes WebGL away, and the
+// page's layer for screen readers.
 #include "boards.h"
 #include "browser.h"
 #include "everyscreen.h"
 #include "layout.h"
-#include "person.h"
+#include "page.h"
 #include "processes.h"
 #include "scaledgrid.h"
 #include "world/unittolvar.h"
@@ -28,187 +28,10 @@
 using namespace unittolvar;
 using namespace boards;
 
-namespace {
-
-QString pageFolder() { return qEnvironmentVariable("TOLVAR_WEB_PAGE"); }
-
-// Opens the page and waits for the program to run and show its board; where its window lies
-// in the page (CSS pixels) and at what scale, or why it does not run.
-struct ProgramWindow {
-    QRect inPage;
-    double scale = 1;
-    QString failure;
-
-    // The grid in a screenshot of the page.
-    scaledgrid::Grid grid() const
-    {
-        return { QPoint(int(std::lround(inPage.x() * scale)), int(std::lround(inPage.y() * scale))),
-            scale };
-    }
-};
-
-ProgramWindow startProgram(Browser& browser)
-{
-    ProgramWindow window;
-    if (!browser.open()) {
-        window.failure = browser.failure();
-        return window;
-    }
-    const bool running = within(30,
-        [&] { return browser.script("return document.getElementById('status').hidden").toBool(); });
-    if (!running) {
-        window.failure = QStringLiteral("the program did not start: ")
-            + browser.script("return document.body.innerText").toString();
-        return window;
-    }
-    const QJsonArray canvas = browser
-                                  .script("const r = document.getElementById('screen')"
-                                          ".getBoundingClientRect();"
-                                          "return [r.left, r.top, r.width, r.height,"
-                                          " devicePixelRatio];")
-                                  .toArray();
-    window.inPage
-        = QRect(canvas[0].toInt(), canvas[1].toInt(), canvas[2].toInt(), canvas[3].toInt());
-    window.scale = canvas[4].toDouble();
-    // The window's first frame, whatever the board shows by then.
-    const bool shown = within(10, [&] {
-        const QImage image = browser.screenshot();
-        return valid(window.grid().board(image));
-    });
-    if (!shown)
-        window.failure = QStringLiteral("no board on the screen");
-    return window;
-}
-
-// What Qt draws shows beside the grid's own canvas: the window's colour below the grid as right
-// of it, and each button with its caption in its place (the window's layout). What is missing,
-// or nothing.
-QString windowFaults(const QImage& image, const scaledgrid::Grid& grid)
-{
-    const auto pixel = [&](int x, int y) { return image.pixel(grid.at(x, y)); };
-    QStringList faults;
-    if (pixel(400, 530) != pixel(1000, 300) || pixel(400, 530) == scaledgrid::white)
-        faults << QStringLiteral("below the grid %1, right of it %2, not the window's colour")
-                      .arg(pixel(400, 530), 8, 16)
-                      .arg(pixel(1000, 300), 8, 16);
-    for (const QRect& inPanel : layout::buttons) {
-        const QRect button = inPanel.translated(layout::panel.topLeft());
-        const QString where = QStringLiteral("%1, %2").arg(button.x()).arg(button.y());
-        if (!image.rect().contains(
-                QRect(grid.at(button.topLeft()), grid.at(button.bottomRight())))) {
-            faults << QStringLiteral("the button at ") + where + " lies outside the page's view";
-            continue;
-        }
-        int dark = 0; // the caption's and the edge's pixels, on a light face
-        int light = 0;
-        for (int y = button.top(); y <= button.bottom(); ++y) {
-            for (int x = button.left(); x <= button.right(); ++x) {
-                dark += qGray(pixel(x, y)) < 128;
-                light += qGray(pixel(x, y)) > 192;
-            }
-        }
-        if (dark <= 20)
-            faults << QStringLiteral("no caption at ") + where;
-        if (light <= button.width() * button.height() / 2)
-            faults << QStringLiteral("no button's face at ") + where;
-    }
-    return faults.join(QStringLiteral("; "));
-}
-
-class Page : public ::testing::Test, protected Person {
-protected:
-    static void SetUpTestSuite() { browser = newBrowser(); }
-    // A browser for the page, which counts the page's wakeups.
-    static std::unique_ptr<Browser> newBrowser(const QStringList& arguments = {})
-    {
-        auto made = std::make_unique<Browser>(pageFolder(), arguments);
-        if (made->ok())
-            made->countWakeups();
-        return made;
-    }
-    static void TearDownTestSuite() { browser.reset(); }
-
-    // Each test starts the program anew, in a page opened again.
-    void SetUp() override
-    {
-        ASSERT_TRUE(browser->ok()) << browser->failure().toStdString();
-        window = startProgram(*browser);
-        ASSERT_TRUE(window.failure.isEmpty()) << window.failure.toStdString();
-        grid = window.grid();
-    }
-    // The page said nothing in its console, however the test went.
-    void TearDown() override
-    {
-        const QStringList said = browser->console();
-        EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
-    }
-
-    // A cell's centre in page coordinates.
-    QPoint cellCentre(int c, int r) const
-    {
-        return window.inPage.topLeft() + scaledgrid::inCell(c, r);
-    }
-    void clickCell(int c, int r, int times = 1) const override
-    {
-        browser->click(cellCentre(c, r), times);
-    }
-    void dragCell(int fromColumn, int fromRow, int toColumn, int toRow) const override
-    {
-        browser->drag(cellCentre(fromColumn, fromRow), cellCentre(toColumn, toRow));
-    }
-    // X's names of keys in the browser's: "alt+n" is "alt+n", "Prior" "PageUp".
-    void keys(const QStringList& keys) const override
-    {
-        static const std::pair<const char*, const char*> names[] = { { "alt", "Alt" },
-            { "ctrl", "Control" }, { "shift", "Shift" }, { "Left", "ArrowLeft" },
-            { "Right", "ArrowRight" }, { "Up", "ArrowUp" }, { "Down", "ArrowDown" },
-            { "Prior", "PageUp" }, { "Next", "PageDown" }, { "Return", "Enter" } };
-        QStringList inBrowser;
-        for (const QString& key : keys) {
-            QStringList parts = key.split('+');
-            for (QString& part : parts) {
-                for (const auto& [x, dom] : names) {
-                    if (part == QLatin1String(x))
-                        part = QLatin1String(dom);
-                }
-            }
-            inBrowser << parts.join('+');
-        }
-        browser->keys(inBrowser);
-    }
-
-    void pointerAway() const override
-    {
-        const QPoint away = window.inPage.topLeft() - QPoint(20, 20); // the page's margin
-        browser->perform({ QJsonObject { { "type", "pointer" }, { "id", "mouse" },
-            { "parameters", QJsonObject { { "pointerType", "mouse" } } },
-            { "actions",
-                QJsonArray { QJsonObject { { "type", "pointerMove" }, { "x", away.x() },
-                    { "y", away.y() }, { "origin", "viewport" } } } } } });
-    }
-    long long wakeups() const override { return browser->wakeups(); }
-
-    QImage screenshot() const { return browser->screenshot(); }
-    Raum shownBoard() const override { return grid.board(screenshot()); }
-    // The window in the screenshot's pixels.
-    QSize windowSize() const
-    {
-        return { grid.device(window.inPage.width()), grid.device(window.inPage.height()) };
-    }
-
-    static std::unique_ptr<Browser> browser;
-    ProgramWindow window;
-    scaledgrid::Grid grid;
-};
-
-std::unique_ptr<Browser> Page::browser;
-
-} // namespace
-
 TEST_F(Page, ShowsTheWindowAtItsSizeWithTheBoardAnimatedToEmpty)
 {
     EXPECT_EQ(browser->script("return document.title").toString(), QStringLiteral("tolvar"));
-    EXPECT_EQ(window.inPage.size(), QSize(1236, 621));
+    EXPECT_EQ(window.shown.size().toSize(), QSize(1236, 621));
     EXPECT_EQ(browser->script("return document.getElementById('screen').width").toInt(),
         grid.device(1236));
 
@@ -392,7 +215,7 @@ TEST_P(PageLosingWebGL, KeepsItsWindow)
     const Raum stepped = generation(board, 1);
     EXPECT_TRUE(matches(waitForBoard(stepped), stepped)) << "after Alt+N twice";
     const QRect zufall = layout::random.translated(layout::panel.topLeft());
-    browser->click(window.inPage.topLeft() + zufall.center());
+    browser->click(window.at(zufall.center()));
     EXPECT_TRUE(randomLooking(waitFor(randomLooking))) << "after a click on Zufall";
     const QString after = windowFaults(browser->screenshot(), grid);
     EXPECT_TRUE(after.isEmpty()) << "after the input: " << after.toStdString();

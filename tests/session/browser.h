@@ -19,6 +19,29 @@
 #include <sys/types.h>
 #include <vector>
 
+// The browser: TOLVAR_CHROMIUM, or chromium on the PATH; empty where there is none.
+QString chromium();
+
+// A folder served over HTTP on 127.0.0.1 by webserver.py, on a port of its own.
+class PageServer {
+public:
+    explicit PageServer(const QString& folder);
+    ~PageServer() { stop(); }
+    PageServer(const PageServer&) = delete;
+    PageServer& operator=(const PageServer&) = delete;
+
+    // Whether it answers, within `seconds`.
+    bool answers(double seconds) const;
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port); }
+    int portNumber() const { return port; }
+    // Stops it: the folder is gone from the network.
+    void stop();
+
+private:
+    pid_t pid = -1;
+    int port = 0;
+};
+
 class Browser {
 public:
     // Headless, or in a window on the display (DISPLAY) with the page on the accessibility bus
@@ -34,13 +57,21 @@ public:
     Browser& operator=(const Browser&) = delete;
 
     bool ok() const { return failed.isEmpty(); }
-    // What could not be started, or the last request the browser refused, and why.
+    // What could not be started, or why the browser refused the last request.
     QString failure() const { return failed; }
 
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(serverPort); }
-    // Opens the folder's index.html, or another of its files (again); whether the browser
-    // answered.
-    bool open(const QString& file = {});
+    QString url() const { return server.url(); }
+    // Opens `at`, a file of the folder or a whole address, by default the folder's index.html
+    // (again); whether the browser answered.
+    bool open(const QString& at = QString());
+    // Stops serving the folder, as when the network is gone; the browser goes on.
+    void stopServer() { server.stop(); }
+    // The browser's tabs, as WebDriver names them; a new one, empty; the one commands go to; and
+    // closing that one, after which commands go nowhere until switchTo().
+    QStringList tabs();
+    QString newTab();
+    void switchTo(const QString& tab);
+    void closeTab();
     // Runs `script` in every page opened from now on, before the page's own scripts.
     void beforeEachLoad(const QString& script);
     // Has every page opened from now on count its wakeups: the callbacks of setTimeout,
@@ -83,9 +114,8 @@ private:
 
     QTemporaryDir profile;
     QString failed;
-    pid_t server = -1;
+    PageServer server;
     pid_t driver = -1;
-    int serverPort = 0;
     int driverPort = 0;
     QString session;
 };

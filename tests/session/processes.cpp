@@ -37,7 +37,8 @@ bool within(double seconds, const std::function<bool()>& done)
     }
 }
 
-pid_t spawn(const QStringList& argv, const QStringList& environment, int stdoutFd, int stderrFd)
+pid_t spawn(const QStringList& argv, const QStringList& environment, int stdoutFd, int stderrFd,
+    const std::vector<int>& passed)
 {
     std::vector<std::string> args;
     for (const QString& a : argv)
@@ -65,6 +66,7 @@ pid_t spawn(const QStringList& argv, const QStringList& environment, int stdoutF
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    std::vector<int> moved(passed.size()); // made here: the child allocates nothing
     const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
     const pid_t parent = getpid();
     const pid_t pid = fork();
@@ -79,6 +81,11 @@ pid_t spawn(const QStringList& argv, const QStringList& environment, int stdoutF
         dup2(stdoutFd >= 0 ? stdoutFd : devnull, STDOUT_FILENO);
         if (stderrFd >= 0)
             dup2(stderrFd, STDERR_FILENO);
+        // Each moved out of the way first, for one may be 3 or 4 already.
+        for (std::size_t i = 0; i < passed.size(); ++i)
+            moved[i] = fcntl(passed[i], F_DUPFD, 3 + int(passed.size()));
+        for (std::size_t i = 0; i < passed.size(); ++i)
+            dup2(moved[i], 3 + int(i));
         execvpe(argp[0], argp.data(), envp.data());
         _exit(127);
     }

@@ -12,9 +12,10 @@
 #include <vector>
 
 // Spawns argv with extra environment entries (an entry without '=' unsets that name); the
-// child dies with the thread that spawned it. Returns the child's pid or -1.
-pid_t spawn(
-    const QStringList& argv, const QStringList& environment, int stdoutFd = -1, int stderrFd = -1);
+// child dies with the thread that spawned it, and has `passed` as its file descriptors 3, 4, ...
+// Returns the child's pid or -1.
+pid_t spawn(const QStringList& argv, const QStringList& environment, int stdoutFd = -1,
+    int stderrFd = -1, const std::vector<int>& passed = {});
 // Kills a child and reaps it.
 void stop(pid_t pid);
 // Everything `fd` gives until its end (or an error).

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Serves a folder over HTTP on 127.0.0.1 as a static web server does, and as nginx does with
 gzip_static (and brotli_static) on: a file asked for by a browser that takes gzip (or Brotli) is
-answered with its precompressed twin beside it, FILE.gz (or FILE.br), where there is one.
+answered with its precompressed twin beside it, FILE.gz (or FILE.br), where there is one. The
+page's service worker, service-worker.js, goes out as a server must send it: never to be kept
+without asking again (Cache-Control: no-cache).
 
     webserver.py FOLDER PORT
 """
@@ -13,7 +15,13 @@ import sys
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
+                      ".wasm": "application/wasm", ".js": "text/javascript",
+                      ".webmanifest": "application/manifest+json"}
+
+    def end_headers(self):
+        if os.path.basename(self.translate_path(self.path)) == "service-worker.js":
+            self.send_header("Cache-Control", "no-cache")
+        super().end_headers()
 
     def send_head(self):
         path = self.translate_path(self.path)
