@@ -1,3 +1,4 @@
+#include "platform.h"
 #include "umain.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(TOLVAR_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(TOLVAR_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/" TOLVAR_APP_ID "-48.png")));
+    platform::install();
     TfrmMain frmMain;
     frmMain.show();
     return QApplication::exec();

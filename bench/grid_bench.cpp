@@ -1,6 +1,7 @@
 // The window's hot paths: one full repaint of the grid, and one animation step as a tick runs it.
 #include "busyboard.h"
 #include "drawgrid.h"
+#include "platform.h"
 #include "timer.h"
 #include "umain.h"
 #include "world/unittolvar.h"
@@ -148,6 +149,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    platform::install();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -8,9 +8,16 @@ set -euo pipefail
 # Orca will not start while another Orca of the same user runs anywhere on the machine ("Another
 # screen reader process is already running"). Where the system lets a user make namespaces, it
 # runs in a process namespace of its own, where it sees only itself, as the tests start it
-# (tests/screens/screenreader.py).
+# (tests/screens/screenreader.py); where it does not, only while no other runs.
 alone=(unshare --user --map-current-user --pid --fork --kill-child --mount-proc)
-"${alone[@]}" true 2>/dev/null || alone=()
+if ! "${alone[@]}" true 2>/dev/null; then
+    alone=()
+    if others=$(pgrep -u "$(id -u)" -x orca); then
+        echo "orca_probe: the system refuses user namespaces, and Orca cannot run beside the" \
+            "Orca of this user already running (process $others)" >&2
+        exit 1
+    fi
+fi
 "${alone[@]}" orca -d speech --debug-file="$HOME/orca.log" >"$HOME/orca.out" 2>&1 &
 started=$!
 # The CPU time that counts is Orca's own, not unshare's: in a namespace, Orca is unshare's one

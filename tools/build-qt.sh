@@ -96,27 +96,14 @@ if [ -f "$prefix/.complete" ]; then
     exit 0
 fi
 
-# Debian's source, unpacked once per version for every build.
-source_of() {
-    local dir=$cache/qtbase-$version
-    exec 8>"$dir.lock"
-    flock 8
-    if [ ! -f "$dir/source" ]; then
-        rm -rf "$dir"
-        mkdir -p "$dir"
-        "$here/debian-source.sh" qt6-base "$version" "$dir" >"$dir/source.new" || return 1
-        mv "$dir/source.new" "$dir/source"
-    fi
-    exec 8>&-
-    cat "$dir/source"
-}
-
 work=$cache/qt-work-$platform-$key
 rm -rf "$work" "$prefix"
 mkdir -p "$work/build" "$prefix"
 log=$work/build.log
 echo "build-qt: building Qt $upstream for $platform into $prefix ($took; log: $log)" >&2
-src=$(source_of 2>>"$log") || fail "Debian's source of qt6-base $version could not be fetched (see $log)"
+# Debian's source, unpacked once per version for every build.
+src=$("$here/cached-source.sh" qt6-base "$version" "$cache/qtbase-$version" "$log") ||
+    fail "Debian's source of qt6-base $version could not be fetched (see $log)"
 if [ ${#patches[@]} -gt 0 ]; then
     # The shared source stays as Debian made it: the build's copy is of links to its files, and
     # each file a patch changes is first made a file of its own.

@@ -2,7 +2,6 @@
 
 #include "button.h"
 #include "drawgrid.h"
-#include "pageaccess.h"
 
 #include <QAccessibleWidget>
 #include <QKeySequence>
@@ -257,14 +256,6 @@ void install()
         return true;
     }();
     Q_UNUSED(installed);
-}
-
-bool listening() { return QAccessible::isActive() || pageaccess::listening(); }
-
-void tell(QAccessibleEvent& event)
-{
-    pageaccess::update(event);
-    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace accessible

@@ -2,20 +2,14 @@
 // panel, the buttons with their press action and one form of key binding, and the board as a
 // table of 24 rows by 80 columns whose cells are named by the state the screen shows in them.
 // Cell interfaces are made on demand and kept until the board goes. The layer reads the widgets;
-// the grid tells assistive technology what changed through Qt's events about itself.
+// the grid tells assistive technology what changed through Qt's events about itself
+// (QAccessible::updateAccessibility), which reach whatever listens: the platform's bridge to a
+// screen reader, or a listener installed in Qt's place (QAccessible::installUpdateHandler).
 #pragma once
-
-class QAccessibleEvent;
 
 namespace accessible {
 
 // Makes the interfaces above the ones Qt hands out; once is enough, more calls do nothing.
 void install();
-
-// Whether anything listens to what the window tells assistive technology: a screen reader
-// through the platform's bridge, or in a browser the page's own layer (pageaccess.h).
-bool listening();
-// Tells whatever listens of `event`.
-void tell(QAccessibleEvent& event);
 
 } // namespace accessible

@@ -1,8 +1,5 @@
 #include "drawgrid.h"
 
-#include "accessible.h"
-#include "pagecanvas.h"
-
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,6 +12,8 @@
 
 namespace {
 
+GridOverlay* overlayForNewGrids = nullptr;
+
 QPoint clamped(QPoint cell)
 {
     return { std::clamp(cell.x(), 0, DrawGrid::columns - 1),
@@ -23,9 +22,13 @@ QPoint clamped(QPoint cell)
 
 } // namespace
 
+void DrawGrid::setOverlay(GridOverlay* overlay) { overlayForNewGrids = overlay; }
+
 DrawGrid::DrawGrid(QWidget* parent)
     : QFrame(parent)
-    , picture(columns, rows, QSize(cellWidth, cellHeight), pagecanvas::pictureFormat)
+    , overlay(overlayForNewGrids)
+    , picture(columns, rows, QSize(cellWidth, cellHeight),
+          overlay != nullptr ? overlay->pictureFormat() : QImage::Format_RGB32)
 {
     // The 2-pixel sunken border of a classic client edge, which Qt draws over the picture.
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
@@ -75,21 +78,23 @@ void DrawGrid::paintEvent(QPaintEvent* event)
     painter.drawImage(QRectF(QPointF(0, 0), QSizeF(image.size()) / picture.scale()), image);
     if (!contentsRect().contains(event->rect()))
         drawFrame(&painter);
-    showOnPage(event->rect());
+    showOnOverlay(event->rect());
 }
 
-void DrawGrid::paintQueuedOnPage()
+void DrawGrid::paintQueuedOnOverlay()
 {
     const QRect cells = std::exchange(queuedCells, QRect());
     preparePicture();
     announceShown(drawCells(cells), std::exchange(gesturePainting, false));
-    showOnPage(areaOf(cells));
+    showOnOverlay(areaOf(cells));
 }
 
-void DrawGrid::showOnPage(const QRect& area) const
+void DrawGrid::showOnOverlay(const QRect& area) const
 {
+    if (overlay == nullptr)
+        return;
     const QRect client(QPoint(0, 0), contentsRect().size());
-    pagecanvas::show(*this, contentsRect(), picture.image(), picture.toDevice(client).topLeft(),
+    overlay->show(*this, contentsRect(), picture.image(), picture.toDevice(client).topLeft(),
         picture.toDevice(area.translated(-contentsRect().topLeft())));
 }
 
@@ -112,8 +117,8 @@ void DrawGrid::repaint()
     if (changed.isEmpty())
         return; // the screen shows it all already
     announceShown(changed, false);
-    if (pagecanvas::available()) {
-        showOnPage(areaOf(changed));
+    if (overlay != nullptr) {
+        showOnOverlay(areaOf(changed));
         return;
     }
     inRepaint = true;
@@ -143,9 +148,9 @@ bool DrawGrid::eventFilter(QObject* watched, QEvent* event)
 void DrawGrid::queuePaint(const QRect& cells)
 {
     gesturePainting = true;
-    if (pagecanvas::available()) {
+    if (overlay != nullptr) {
         if (queuedCells.isEmpty())
-            QMetaObject::invokeMethod(this, &DrawGrid::paintQueuedOnPage, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &DrawGrid::paintQueuedOnOverlay, Qt::QueuedConnection);
         queuedCells |= cells;
         return;
     }
@@ -154,14 +159,14 @@ void DrawGrid::queuePaint(const QRect& cells)
 
 void DrawGrid::announceShown(const QRect& cells, bool byGesture)
 {
-    if (cells.isEmpty() || !accessible::listening())
+    if (cells.isEmpty() || !QAccessible::isActive())
         return;
     // After a gesture on the focused grid, the current cell's new name; else which rows and
     // columns changed.
     if (byGesture && hasFocus() && cells.contains(current)) {
         QAccessibleEvent named(this, QAccessible::NameChanged);
         named.setChild(accessibleIndex(current));
-        accessible::tell(named);
+        QAccessible::updateAccessibility(&named);
         return;
     }
     QAccessibleTableModelChangeEvent changed(this, QAccessibleTableModelChangeEvent::DataChanged);
@@ -169,7 +174,7 @@ void DrawGrid::announceShown(const QRect& cells, bool byGesture)
     changed.setLastRow(cells.bottom());
     changed.setFirstColumn(cells.left());
     changed.setLastColumn(cells.right());
-    accessible::tell(changed);
+    QAccessible::updateAccessibility(&changed);
 }
 
 QPoint DrawGrid::cellAt(QPoint widgetPos) const
@@ -198,10 +203,10 @@ void DrawGrid::select(QPoint cell, int times)
         queuePaint(QRect(current, QSize(1, 1)));
         current = cell;
         queuePaint(QRect(current, QSize(1, 1)));
-        if (accessible::listening() && hasFocus()) {
+        if (QAccessible::isActive() && hasFocus()) {
             QAccessibleEvent moved(this, QAccessible::Focus);
             moved.setChild(accessibleIndex(current));
-            accessible::tell(moved);
+            QAccessible::updateAccessibility(&moved);
         }
     }
 }

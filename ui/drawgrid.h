@@ -6,9 +6,11 @@
 //
 // Painting: for each cell in the area being painted the grid hands the draw-cell handler a
 // Canvas limited to the cell (brush in the window colour, font in the window-text colour, nothing
-// filled) with the whole cell rectangle, then draws a silver line along the cell's last pixel row
-// and last pixel column. The client area right of and below the cells is in the window colour.
-// No background erase, no focus frame, no selection colour.
+// filled) with the whole cell rectangle. Each cell's last pixel row and last pixel column show
+// silver, the grid's lines: the cells' area starts silver and the handler's fills stop short of
+// them (gridpicture.h), so nothing draws the lines over the fills. The client area right of and
+// below the cells is in the window colour. No background erase, no focus frame, no selection
+// colour.
 //
 // The grid shows a picture of itself (GridPicture, gridpicture.h) at device pixels. Every paint,
 // whoever asks for it, has the handler draw each cell of its area into the picture, once, and
@@ -17,8 +19,8 @@
 // the display server only the cells that changed, nothing when none did. While the grid is not
 // on the screen (its window minimised or hidden) repaint() draws nothing; when it is shown again,
 // every cell is drawn from its owner's board. Scaled, every edge lies on a device pixel and every
-// line is as wide as the others. In a browser the grid also puts its picture onto a canvas of
-// the page (pagecanvas.h).
+// line is as wide as the others. Where the platform gives it an overlay (gridoverlay.h), the grid
+// also puts its picture there.
 //
 // Selection: the grid has a current cell, (0, 0) at first. It emits selectCell (canSelect
 // preset to true) before moving the current cell, on exactly these occasions:
@@ -35,11 +37,13 @@
 // release of any button over the grid queues a paint of the whole grid.
 //
 // Assistive technology: the grid's accessible children are its cells, row by row. While it
-// listens, the grid tells it, about itself, that the current cell moved (a focus event for that
-// child, while the grid has the focus) and that cells changed on the screen (one event per
-// paint: the current cell's new name after a gesture, else the changed rows and columns).
+// listens (QAccessible::isActive()), the grid tells it through Qt, about itself, that the current
+// cell moved (a focus event for that child, while the grid has the focus) and that cells changed on
+// the screen (one event per paint: the current cell's new name after a gesture, else the changed
+// rows and columns).
 #pragma once
 
+#include "gridoverlay.h"
 #include "gridpicture.h"
 
 #include <QFrame>
@@ -58,6 +62,9 @@ public:
     static constexpr QRgb gridLineColour = GridPicture::lineColour;
 
     explicit DrawGrid(QWidget* parent = nullptr);
+
+    // Grids made from now on show their picture on `overlay` too; none (nullptr) at first.
+    static void setOverlay(GridOverlay* overlay);
 
     void setOnDrawCell(DrawCell handler) { onDrawCell = std::move(handler); }
     // Names a cell by the colour it shows, for assistive technology.
@@ -85,6 +92,8 @@ public:
     static constexpr int accessibleIndex(QPoint cell) { return cell.y() * columns + cell.x(); }
 
 signals:
+    // On the occasions above, for cell (aCol, aRow). canSelect comes preset to true; a handler
+    // that sets it false keeps the current cell where it is. The window's handler leaves it true.
     void selectCell(int aCol, int aRow, bool& canSelect);
 
 protected:
@@ -110,16 +119,16 @@ private:
     // Whether the grid is on the screen: shown, in a window neither minimised nor unexposed.
     bool onScreen() const;
     void queuePaint(const QRect& cells);
-    // In a browser, the cells of the queued paints drawn and put onto the page's canvas.
-    void paintQueuedOnPage();
-    // In a browser, copies `area` (widget coordinates) of the picture onto the page's canvas
-    // over the cells.
-    void showOnPage(const QRect& area) const;
+    // With an overlay, the cells of the queued paints drawn and put onto it.
+    void paintQueuedOnOverlay();
+    // With an overlay, copies `area` (widget coordinates) of the picture onto it.
+    void showOnOverlay(const QRect& area) const;
     void select(QPoint cell, int times = 1);
     // Tells assistive technology that `cells` changed on the screen.
     void announceShown(const QRect& cells, bool byGesture);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    GridOverlay* const overlay;
     DrawCell onDrawCell;
     std::function<QString(QRgb colour)> cellNames;
     QPoint current { 0, 0 };
@@ -128,7 +137,7 @@ private:
     bool inRepaint = false; // repaint() has drawn its cells already: its paint only copies them
     bool gesturePainting = false; // a gesture of the user's has queued a paint
     bool missedWhileHidden = false; // repaint() drew nothing, the grid being off the screen
-    QRect queuedCells; // in a browser, the cells of the paints queued since the last
+    QRect queuedCells; // with an overlay, the cells of the paints queued since the last
     bool handleCreated = false;
 
     // The drag that follows a single left press.

@@ -18,6 +18,9 @@
 class GridPicture;
 class QPainter;
 
+// The grid's drawing state of a cell, as the draw-cell handler is handed it: the current cell is
+// selected and focused, every other cell neither. The window's handler does not read it, so the
+// current cell looks like every other.
 struct DrawCellState {
     bool selected = false;
     bool focused = false;
@@ -30,7 +33,9 @@ public:
     struct Colour {
         QRgb colour;
     };
-    Colour brush {};
+    Colour brush {}; // what fillRect() fills with; the window colour before each cell
+    // The text colour, the window-text colour before each cell. The window's handler draws no
+    // text, so nothing reads it.
     Colour font {};
 
     void fillRect(const QRect& rect);

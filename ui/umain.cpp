@@ -1,18 +1,12 @@
 #include "umain.h"
 
-#include "accessible.h"
 #include "button.h"
-#include "pageaccess.h"
 #include "panel.h"
 #include "timer.h"
 #include "ui_umain.h"
-#include "waylandshm.h"
 #include "world/unittolvar.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QScreen>
 
 #include <algorithm>
@@ -20,40 +14,12 @@
 
 using namespace unittolvar;
 
-namespace {
-
-// Windows names its interface font, and its font matcher maps the name to a face; where that
-// face is not installed it takes whatever it has first. Under Wine without its own fonts that is
-// a serif, in which "Nächster Zeittakt" does not fit its button. There an installed sans-serif
-// stands in, at the same size. (fontconfig, elsewhere, maps every name to another by design, and
-// its choice stays.)
-void keepInterfaceFontSansSerif(QWidget* window)
-{
-    if (QGuiApplication::platformName() != QLatin1String("windows"))
-        return;
-    QFont font = window->font();
-    if (QFontInfo(font).family().compare(font.family(), Qt::CaseInsensitive) == 0)
-        return;
-    for (const char* family : { "Segoe UI", "Tahoma", "DejaVu Sans", "Liberation Sans" }) {
-        if (QFontDatabase::hasFamily(QString::fromLatin1(family))) {
-            font.setFamilies({ QString::fromLatin1(family) });
-            window->setFont(font);
-            return;
-        }
-    }
-}
-
-} // namespace
-
 TfrmMain::TfrmMain(QWidget* parent)
     : QWidget(parent,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , layout(std::make_unique<Ui::TfrmMain>())
 {
-    accessible::install();
-    waylandshm::install();
-    keepInterfaceFontSansSerif(this);
     layout->setupUi(this);
     btnZufall = layout->btnZufall;
     btnNext = layout->btnNext;
@@ -88,7 +54,6 @@ TfrmMain::TfrmMain(QWidget* parent)
     FormCreate();
     winId();
     Spielfeld->createHandle();
-    pageaccess::install(this);
 }
 
 TfrmMain::~TfrmMain()
@@ -102,16 +67,24 @@ void TfrmMain::btnLeerClick()
     A = Raum {};
     B = Raum {};
     Spielfeld->repaint();
+    tmrAnimation->wake();
 }
 
 // The repaint comes before the copy: while stepping, the screen (and what a screen reader reads
 // from it) shows the generation before the one just computed, one step behind A. Any other
 // repaint shows A.
+//
+// A step that changes nothing leaves the board at rest: the screen now shows A, and every further
+// tick would compute and paint the same cells again. The timer rests until something writes the
+// board (a cell selected, leer, Zufall), which wakes it.
 void TfrmMain::Auswerten()
 {
     Spiel(A, B);
+    const bool still = B == A;
     Spielfeld->repaint();
     A = B;
+    if (still)
+        tmrAnimation->rest();
 }
 
 // B holds the last computed generation (or the empty board after leer). Copying it over A brings
@@ -130,6 +103,7 @@ void TfrmMain::btnZufallClick()
 {
     Zufall(A);
     Spielfeld->repaint();
+    tmrAnimation->wake();
 }
 
 void TfrmMain::FormClose()
@@ -158,6 +132,7 @@ void TfrmMain::SpielfeldSelectCell(int aCol, int aRow, bool&)
 {
     S& zelle = A[aCol + 1][aRow + 1];
     zelle = zelle == leer ? gruen : zelle == gruen ? rot : leer;
+    tmrAnimation->wake();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

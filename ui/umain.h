@@ -1,4 +1,5 @@
 // The main window: the board grid, the button panel and the step timer, wired to the engine.
+// What each German name here means and does: the glossary in docs/design.md.
 #pragma once
 
 #include "drawgrid.h"

@@ -1,6 +1,6 @@
 // The program's window for assistive technology, inside the canvas it is drawn on: the canvas's
 // fallback content, which the browser keeps on its accessibility tree and focusable, and does
-// not show. The program (ui/pageaccess.cpp) describes its window once and then says where its
+// not show. The program (access.cpp) describes its window once and then says where its
 // focus is and what its cells are named; what a screen reader does here goes back to it.
 //
 // The board is one grid in the WAI-ARIA grid pattern: one Tab stop, the program's current cell

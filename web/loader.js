@@ -1,6 +1,11 @@
 // Starts tolvar in its page: checks that the browser can run it, downloads the program with a
 // progress bar, and starts it on the page's canvas, whose screen is the program's window.
 // Where it cannot, a sentence says why in the window's place.
+//
+// Once it runs, the page's service worker (service-worker.js) keeps every file of this build for
+// visits without the network. When a newer build is on the server, the worker of it makes ready
+// beside this one; it takes over once every page of this build has been closed, or at once when
+// the person takes it up from the line the page then shows.
 "use strict";
 
 (() => {
@@ -55,6 +60,43 @@
         });
     }
 
+    // Where the browser has service workers for this page (not on a plain HTTP host other than
+    // this machine, nor from file:): the page kept for visits without the network, and a newer
+    // build offered when one is ready.
+    async function keepForOffline() {
+        if (!("serviceWorker" in navigator))
+            return;
+        let registration;
+        try {
+            // The worker's own file is always asked of the server, never of the browser's cache.
+            registration = await navigator.serviceWorker.register("service-worker.js",
+                { updateViaCache: "none" });
+        } catch {
+            return; // the page as without a worker
+        }
+        const offer = document.getElementById("update");
+        const offerUpdate = (worker) => {
+            if (!navigator.serviceWorker.controller)
+                return; // this page came from the network: nothing older runs
+            offer.hidden = false;
+            document.getElementById("restart").onclick = () => {
+                navigator.serviceWorker.addEventListener("controllerchange",
+                    () => window.location.reload());
+                worker.postMessage("take over");
+            };
+            document.getElementById("later").onclick = () => { offer.hidden = true; };
+        };
+        if (registration.waiting)
+            offerUpdate(registration.waiting);
+        registration.addEventListener("updatefound", () => {
+            const worker = registration.installing;
+            worker.addEventListener("statechange", () => {
+                if (worker.state === "installed")
+                    offerUpdate(worker);
+            });
+        });
+    }
+
     async function start() {
         if (typeof WebAssembly !== "object" || !WebAssembly.compileStreaming) {
             say("tolvar cannot run in this browser: it does not run WebAssembly.");
@@ -82,6 +124,7 @@
                 },
             });
             status.hidden = true;
+            keepForOffline();
         } catch (error) {
             say(`tolvar could not be loaded (${error.message}). Reload the page to try again.`);
         }

@@ -2,13 +2,15 @@
 //
 // A board is 80 columns by 24 rows, stored column-major with no header: the 24 cells of a
 // column lie together, so cell [x, y] (1-based) is byte (x - 1) * 24 + (y - 1) of a 1920-byte
-// block. Boards are copied as one block and cleared with one zero fill.
+// block. Boards are copied and compared as one block and cleared with one zero fill.
 //
 // The board is a torus. Instead of index arithmetic, the step walks two circular doubly
 // linked lists: the X ring over the column numbers 1..80 and the Y ring over the row numbers
 // 1..24. From a node, V is the previous and N the next coordinate, with the wrap-around built
 // into the links (V of 1 is the last, N of the last is 1), so a neighbour is one pointer hop
 // away and no edge is ever tested.
+//
+// What each German name here means and does: the glossary in docs/design.md.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +54,8 @@ using KonstSpalte = SpalteVon<const S>;
 // A board, read and written as R[x][y] with x = 1..80 and y = 1..24.
 struct Raum {
     S zellen[Spalten * Zeilen];
+
+    bool operator==(const Raum&) const = default; // all 1920 cells alike
 
     constexpr Spalte operator[](int x) { return Spalte(zellen + erstes(x)); }
     constexpr KonstSpalte operator[](int x) const { return KonstSpalte(zellen + erstes(x)); }

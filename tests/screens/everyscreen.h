@@ -1,10 +1,12 @@
-// What a person meets on every screen the program shows on, each a test written once and run on
-// each screen: every screen's test program instantiates these suites with its own fixture, a
-// Person that also offers
+// What a person meets on each screen that a test drives as a person does (X11, Windows under Wine,
+// the page in Chromium), each a test written once and run on each of them: every such screen's
+// test program instantiates these suites with its own fixture, a Person that also offers
 //   QImage screenshot() const        the screen now,
 //   scaledgrid::Grid grid            where the grid lies on it, at the screen's scale,
 //   QSize windowSize() const         the window's size there, in the screen's pixels,
-// and that ends each test as a person ends the program, checking it ended cleanly.
+// and that ends each test as a person ends the program, checking it ended cleanly. (Wayland's
+// test, wayland_test.cpp, is not one of them: the headless compositors here have no keyboard or
+// pointer, so it gives the commands in-process and has a crisp-grid test of its own.)
 #pragma once
 
 #include "boards.h"
@@ -138,9 +140,45 @@ TYPED_TEST_P(EveryScreen, DragAdvancesEveryCellItPasses)
     EXPECT_TRUE(matches(person.waitForBoard(expected), expected));
 }
 
+// At rest (the start cell gone, or the board cleared, and nothing left to change) and stopped,
+// with the pointer off the window, the program does not wake: over seconds it wakes less than
+// once a second, for what its screen sends it now and then. Zufall wakes it, and the board
+// animates, waking it at every tick.
+TYPED_TEST_P(EveryScreen, AtRestAndStoppedItSleeps)
+{
+    const Person& person = *this;
+    const int seconds = 3;
+    // Under Wine a pointer over the window has it woken to watch for the pointer leaving, until it
+    // has seen it leave.
+    person.pointerAway();
+    sleepMs(1000);
+    const auto wakeupsOver = [&](int ms) {
+        sleepMs(300); // what the last key or look brought, settled
+        const long long before = person.wakeups();
+        sleepMs(ms); // counting what happens meanwhile
+        return person.wakeups() - before;
+    };
+    ASSERT_TRUE(matches(person.waitForBoard(Raum {}), Raum {}));
+    EXPECT_LT(wakeupsOver(seconds * 1000), seconds) << "at rest after the start";
+
+    person.keys({ "alt+z" });
+    const Raum random = person.waitFor(randomLooking);
+    const Raum moved = person.waitFor([&](const Raum& b) { return !same(b, random); });
+    EXPECT_FALSE(same(moved, random)) << "the board did not move after Zufall at rest";
+    EXPECT_GE(wakeupsOver(1000), 10) << "animating: the count does not see the ticks";
+
+    person.keys({ "alt+l" });
+    EXPECT_TRUE(matches(person.waitForBoard(Raum {}), Raum {}));
+    EXPECT_LT(wakeupsOver(seconds * 1000), seconds) << "at rest after leer";
+
+    person.keys({ "alt+p" });
+    EXPECT_LT(wakeupsOver(seconds * 1000), seconds) << "stopped";
+}
+
 REGISTER_TYPED_TEST_SUITE_P(EveryScreen, ClicksCycleACellThroughGreenAndRed,
     AStepShowsTheGenerationBeforeIt, StopAfterARandomFillReturnsToTheLastStepAndLeerClears,
-    StartAnimatesAndStopHolds, QuickAcceleratorPressesEachStepOnce, DragAdvancesEveryCellItPasses);
+    StartAnimatesAndStopHolds, QuickAcceleratorPressesEachStepOnce, DragAdvancesEveryCellItPasses,
+    AtRestAndStoppedItSleeps);
 
 // The same screens at a scale above 1 (more pixels to the inch): fixtures with a `percent`, their
 // tests named by it.

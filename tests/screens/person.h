@@ -14,6 +14,10 @@ public:
     virtual void dragCell(int fromColumn, int fromRow, int toColumn, int toRow) const = 0;
     // Presses the keys in quick succession, each named as X names it ("alt+n", "Left", "Prior").
     virtual void keys(const QStringList& keys) const = 0;
+    // Moves the pointer off the window, as a person who leaves it open does.
+    virtual void pointerAway() const = 0;
+    // How often the program has woken so far, as its screen counts that.
+    virtual long long wakeups() const = 0;
 
     // Stopped and cleared, with the screen showing the empty board.
     void stoppedAndEmpty() const;

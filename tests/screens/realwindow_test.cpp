@@ -68,7 +68,7 @@ protected:
     void TearDown() override
     {
         if (program->started() && !exited) {
-            EXPECT_EQ(program->close(), 0) << program->errors().toStdString();
+            EXPECT_EQ(program->close(), Program::Exit::code(0)) << program->errors().toStdString();
         }
         program.reset();
     }
@@ -98,6 +98,13 @@ protected:
             { "mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1",
                 "mousemove", QString::number(to.x()), QString::number(to.y()), "mouseup", "1" });
     }
+
+    void pointerAway() const override
+    {
+        const QPoint away = program->frame().topLeft() - QPoint(20, 20);
+        session->xdotool({ "mousemove", QString::number(away.x()), QString::number(away.y()) });
+    }
+    long long wakeups() const override { return contextSwitches(program->processes()); }
 
     QImage screenshot() const { return program->screenshot(); }
     Raum shownBoard() const override { return grid.board(screenshot()); }
@@ -216,13 +223,13 @@ TEST_F(RealWindow, ClosingWhileRunningEndsWithExitCodeZero)
     keys({ "alt+z" });
     waitFor([](const Raum& b) { return count(b, gruen) > 100; });
     exited = true;
-    EXPECT_EQ(program->close(), 0) << program->errors().toStdString();
+    EXPECT_EQ(program->close(), Program::Exit::code(0)) << program->errors().toStdString();
 }
 
 TEST_F(RealWindow, ClosingRightAfterStartUpEndsWithExitCodeZero)
 {
     exited = true;
-    EXPECT_EQ(program->close(), 0) << program->errors().toStdString();
+    EXPECT_EQ(program->close(), Program::Exit::code(0)) << program->errors().toStdString();
 }
 
 TEST_F(RealWindow, ClosingDuringADragEndsWithExitCodeZero)
@@ -232,7 +239,7 @@ TEST_F(RealWindow, ClosingDuringADragEndsWithExitCodeZero)
     session->xdotool({ "mousemove", QString::number(from.x()), QString::number(from.y()),
         "mousedown", "1", "mousemove", QString::number(to.x()), QString::number(to.y()) });
     exited = true;
-    EXPECT_EQ(program->close(), 0) << program->errors().toStdString();
+    EXPECT_EQ(program->close(), Program::Exit::code(0)) << program->errors().toStdString();
     session->xdotool({ "mouseup", "1" });
 }
 

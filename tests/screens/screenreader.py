@@ -1,6 +1,7 @@
 """What the screen-reader tests share, each a script run in a session from session_run
---accessibility: their account of what failed, waiting for what they see, and Orca, speaking
-only to its debug log.
+--accessibility: their account of what failed or could not run here, waiting for what they see,
+and Orca, speaking only to its debug log. What they leave in the temp folder is the session's,
+and goes with it.
 """
 import os
 import signal
@@ -11,6 +12,8 @@ import time
 import pyatspi
 
 failures = []
+
+SKIPPED = 77  # the exit code of a test that cannot run here, as session_run and ctest take it
 
 
 def check(condition, what):
@@ -92,17 +95,35 @@ class Orca:
     Orca will not start while another Orca of the same user runs anywhere on the machine (in
     another session, another test run, a person's own desktop): "Another screen reader process is
     already running for this session". Where the system lets a user make namespaces, this one
-    runs in a process namespace of its own, where it sees only itself."""
+    runs in a process namespace of its own, where it sees only itself. Where it does not, this one
+    runs only while no other does; beside one it cannot, and Apart says why, and what would let
+    it. (The other is never ended or replaced.)"""
 
     ALONE = ["unshare", "--user", "--map-current-user", "--pid", "--fork", "--kill-child",
              "--mount-proc"]
 
+    class Apart(Exception):
+        """Orca cannot run apart from another Orca of this user."""
+
     def __init__(self):
-        self.home = tempfile.mkdtemp()
+        refused = subprocess.run(self.ALONE + ["true"], capture_output=True, text=True)
+        alone = self.ALONE if refused.returncode == 0 else []
+        if not alone:
+            # As Orca itself looks for another.
+            others = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
+                                    capture_output=True, text=True).stdout.split()
+            if others:
+                raise Orca.Apart(
+                    "Orca cannot run apart from the Orca of this user already running (process "
+                    "%s): the system refuses the user namespace it would run in (%s). "
+                    "To run this test, let users make namespaces (on Ubuntu: sudo sysctl "
+                    "kernel.apparmor_restrict_unprivileged_userns=0), or run it where no other "
+                    "Orca of this user runs" % (", ".join(others),
+                                                refused.stderr.strip() or "unshare ended with %d"
+                                                % refused.returncode))
+        self.home = tempfile.mkdtemp(prefix="orca-")
         self.log = os.path.join(self.home, "orca.log")
         self.output = os.path.join(self.home, "orca.out")
-        alone = self.ALONE if subprocess.run(self.ALONE + ["true"],
-                                             capture_output=True).returncode == 0 else []
         with open(self.output, "w") as out:
             self.process = subprocess.Popen(
                 alone + ["orca", "-d", "speech", "--debug-file=" + self.log],
@@ -144,7 +165,20 @@ def spoken(log):
                 for line in f if "SPEECH OUTPUT: " in line]
 
 
-def summary():
-    """The closing line the test runner reads, and the exit code."""
+def run(main):
+    """Runs a test's main; its exit code, or where Orca cannot run here (Orca.Apart, which ends
+    the test as any failure does, cleaning up) and all before it passed, the code of a skip."""
+    try:
+        return main()
+    except Orca.Apart as apart:
+        return summary(str(apart))
+
+
+def summary(skipped=None):
+    """The closing line the test runner reads, and the exit code; a test that found nothing
+    wrong but could not check all it would (`skipped` says why) is skipped."""
+    if skipped and not failures:
+        print("skipped: " + skipped, flush=True)
+        return SKIPPED
     print("%d passed, %d failed" % (1 if not failures else 0, 1 if failures else 0))
     return 1 if failures else 0

@@ -6,6 +6,7 @@
 // need none (--gtest_filter).
 #include "button.h"
 #include "gridimage.h"
+#include "platform.h"
 #include "processes.h"
 #include "scaledgrid.h"
 #include "session.h"
@@ -312,5 +313,6 @@ int main(int argc, char** argv)
             qputenv(qPrintable(entry.left(equals)), entry.mid(equals + 1).toLocal8Bit());
     }
     QApplication application(argc, argv);
+    platform::install();
     return RUN_ALL_TESTS();
 }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -108,12 +109,6 @@ int freePort()
     return port;
 }
 
-QString chromium()
-{
-    const QString named = qEnvironmentVariable("TOLVAR_CHROMIUM");
-    return named.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("chromium")) : named;
-}
-
 // WebDriver's names of the keys that are not characters.
 QString keyValue(const QString& name)
 {
@@ -154,7 +149,38 @@ QJsonObject mouse(const QJsonArray& actions)
 
 } // namespace
 
+QString chromium()
+{
+    const QString named = qEnvironmentVariable("TOLVAR_CHROMIUM");
+    return named.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("chromium")) : named;
+}
+
+PageServer::PageServer(const QString& folder)
+    : port(freePort())
+{
+    // Its log goes nowhere.
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    pid = spawn({ QStringLiteral("/usr/bin/python3"), QStringLiteral(TOLVAR_WEB_SERVER), folder,
+                    QString::number(port) },
+        {}, quiet, quiet);
+    ::close(quiet);
+}
+
+bool PageServer::answers(double seconds) const
+{
+    return pid > 0 && within(seconds, [&] {
+        return request(port, "HEAD", QStringLiteral("/")).status == 200;
+    });
+}
+
+void PageServer::stop()
+{
+    ::stop(pid);
+    pid = -1;
+}
+
 Browser::Browser(const QString& folder, const QStringList& arguments, Shown shown)
+    : server(folder)
 {
     const QString browser = chromium();
     if (browser.isEmpty()) {
@@ -165,12 +191,8 @@ Browser::Browser(const QString& folder, const QStringList& arguments, Shown show
         failed = QStringLiteral("%1 holds no page").arg(folder);
         return;
     }
-    // The server's and the driver's logs go nowhere.
+    // The driver's log goes nowhere.
     const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    serverPort = freePort();
-    server = spawn({ QStringLiteral("/usr/bin/python3"), QStringLiteral(TOLVAR_PAGE_SERVER), folder,
-                       QString::number(serverPort) },
-        {}, quiet, quiet);
     driverPort = freePort();
     // On a display, Chromium puts its pages on the accessibility bus when told so.
     const QStringList driverEnvironment = shown == Shown::onDisplay
@@ -179,9 +201,8 @@ Browser::Browser(const QString& folder, const QStringList& arguments, Shown show
     driver = spawn({ QStringLiteral("chromedriver"), QStringLiteral("--port=%1").arg(driverPort) },
         driverEnvironment, quiet, quiet);
     ::close(quiet);
-    const bool up = within(20, [&] {
-        return request(serverPort, "HEAD", QStringLiteral("/")).status == 200
-            && request(driverPort, "GET", QStringLiteral("/status")).status == 200;
+    const bool up = server.answers(20) && within(20, [&] {
+        return request(driverPort, "GET", QStringLiteral("/status")).status == 200;
     });
     if (!up) {
         failed = QStringLiteral("the page's server or ChromeDriver did not answer within 20 s");
@@ -223,7 +244,6 @@ Browser::~Browser()
     if (!session.isEmpty())
         command("DELETE", QString());
     stop(driver);
-    stop(server);
 }
 
 QJsonValue Browser::command(const char* method, const QString& path, const QJsonObject& body)
@@ -235,6 +255,7 @@ QJsonValue Browser::command(const char* method, const QString& path, const QJson
     const QByteArray json = std::strcmp(method, "POST") == 0
         ? QJsonDocument(body).toJson(QJsonDocument::Compact)
         : QByteArray();
+    failed.clear(); // what failed is what the last request did
     const Reply reply = request(driverPort, method, where, json);
     QJsonValue value = QJsonDocument::fromJson(reply.body)[QLatin1String("value")];
     if (reply.status != 200) {
@@ -246,17 +267,60 @@ QJsonValue Browser::command(const char* method, const QString& path, const QJson
     return value;
 }
 
-bool Browser::open()
+bool Browser::open(const QString& at)
 {
     failed.clear();
-    command("POST", QStringLiteral("url"), { { "url", url() } });
+    // A file of the folder, or a whole address.
+    const QString address = QUrl(url()).resolved(QUrl(at)).toString();
+    command("POST", QStringLiteral("url"), { { "url", address } });
     return ok();
 }
+
+QStringList Browser::tabs()
+{
+    QStringList handles;
+    for (const auto& h : command("GET", QStringLiteral("window/handles")).toArray())
+        handles << h.toString();
+    return handles;
+}
+
+QString Browser::newTab()
+{
+    return command(
+        "POST", QStringLiteral("window/new"), { { "type", "tab" } })[QLatin1String("handle")]
+        .toString();
+}
+
+void Browser::switchTo(const QString& tab)
+{
+    command("POST", QStringLiteral("window"), { { "handle", tab } });
+}
+
+void Browser::closeTab() { command("DELETE", QStringLiteral("window")); }
 
 void Browser::beforeEachLoad(const QString& script)
 {
     devtools(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"), { { "source", script } });
 }
+
+void Browser::countWakeups()
+{
+    beforeEachLoad(QStringLiteral(R"(
+        window.tolvarWakeups = 0;
+        for (const name of ["setTimeout", "setInterval", "requestAnimationFrame"]) {
+            const schedule = window[name];
+            window[name] = function (callback, ...rest) {
+                if (typeof callback !== "function")
+                    return schedule.call(window, callback, ...rest);
+                return schedule.call(window, function (...args) {
+                    ++window.tolvarWakeups;
+                    return callback.apply(this, args);
+                }, ...rest);
+            };
+        })"));
+}
+
+long long Browser::wakeups() { return script("return window.tolvarWakeups").toInteger(); }
 
 QJsonValue Browser::devtools(const QString& method, const QJsonObject& params)
 {
@@ -290,6 +354,15 @@ void Browser::click(QPoint at, int times)
         actions.append(QJsonObject { { "type", "pointerUp" }, { "button", 0 } });
     }
     perform({ mouse(actions) });
+}
+
+void Browser::tap(QPoint at)
+{
+    perform({ QJsonObject { { "type", "pointer" }, { "id", "finger" },
+        { "parameters", QJsonObject { { "pointerType", "touch" } } },
+        { "actions",
+            QJsonArray { pointerAt(at), QJsonObject { { "type", "pointerDown" }, { "button", 0 } },
+                QJsonObject { { "type", "pointerUp" }, { "button", 0 } } } } } });
 }
 
 void Browser::drag(QPoint from, QPoint to)

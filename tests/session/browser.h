@@ -1,5 +1,5 @@
 // A page in a real browser, as a person meets it: a folder served over HTTP from 127.0.0.1
-// (pageserver.py, which serves a file's precompressed twin where there is one), opened in a
+// (webserver.py, which serves a file's precompressed twin where there is one), opened in a
 // headless Chromium that ChromeDriver drives through its WebDriver interface. Input goes in as a
 // person gives it (pointer and key actions at page coordinates); the page comes back as
 // screenshots, and what the browser's console said.
@@ -19,6 +19,29 @@
 #include <sys/types.h>
 #include <vector>
 
+// The browser: TOLVAR_CHROMIUM, or chromium on the PATH; empty where there is none.
+QString chromium();
+
+// A folder served over HTTP on 127.0.0.1 by webserver.py, on a port of its own.
+class PageServer {
+public:
+    explicit PageServer(const QString& folder);
+    ~PageServer() { stop(); }
+    PageServer(const PageServer&) = delete;
+    PageServer& operator=(const PageServer&) = delete;
+
+    // Whether it answers, within `seconds`.
+    bool answers(double seconds) const;
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port); }
+    int portNumber() const { return port; }
+    // Stops it: the folder is gone from the network.
+    void stop();
+
+private:
+    pid_t pid = -1;
+    int port = 0;
+};
+
 class Browser {
 public:
     // Headless, or in a window on the display (DISPLAY) with the page on the accessibility bus
@@ -34,14 +57,28 @@ public:
     Browser& operator=(const Browser&) = delete;
 
     bool ok() const { return failed.isEmpty(); }
-    // What could not be started, or the last request the browser refused, and why.
+    // What could not be started, or why the browser refused the last request.
     QString failure() const { return failed; }
 
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(serverPort); }
-    // Opens the folder's index.html (again); whether the browser answered.
-    bool open();
+    QString url() const { return server.url(); }
+    // Opens `at`, a file of the folder or a whole address, by default the folder's index.html
+    // (again); whether the browser answered.
+    bool open(const QString& at = QString());
+    // Stops serving the folder, as when the network is gone; the browser goes on.
+    void stopServer() { server.stop(); }
+    // The browser's tabs, as WebDriver names them; a new one, empty; the one commands go to; and
+    // closing that one, after which commands go nowhere until switchTo().
+    QStringList tabs();
+    QString newTab();
+    void switchTo(const QString& tab);
+    void closeTab();
     // Runs `script` in every page opened from now on, before the page's own scripts.
     void beforeEachLoad(const QString& script);
+    // Has every page opened from now on count its wakeups: the callbacks of setTimeout,
+    // setInterval and requestAnimationFrame that run, each a time the page asked to be woken.
+    void countWakeups();
+    // The page's wakeups so far, since it was opened.
+    long long wakeups();
     // A command of the DevTools protocol ("Network.clearBrowserCache", ...); its result.
     QJsonValue devtools(const QString& method, const QJsonObject& params = {});
     // Runs `script` in the page (a function body; `arguments` holds `args`); what it returned.
@@ -52,6 +89,8 @@ public:
     // Input as a person gives it, at viewport coordinates; each waits until the browser has
     // dispatched it.
     void click(QPoint at, int times = 1);
+    // A finger's tap on a touch screen.
+    void tap(QPoint at);
     void drag(QPoint from, QPoint to);
     // A drag in two parts, with anything in between: a press at `from` and a move to `to`, the
     // button held; then a move to `to` and the release there.
@@ -75,9 +114,8 @@ private:
 
     QTemporaryDir profile;
     QString failed;
-    pid_t server = -1;
+    PageServer server;
     pid_t driver = -1;
-    int serverPort = 0;
     int driverPort = 0;
     QString session;
 };

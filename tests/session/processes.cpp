@@ -1,6 +1,7 @@
 // Starting and stopping processes, reading what they write and waiting for them.
 #include "processes.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -36,7 +37,8 @@ bool within(double seconds, const std::function<bool()>& done)
     }
 }
 
-pid_t spawn(const QStringList& argv, const QStringList& environment, int stdoutFd, int stderrFd)
+pid_t spawn(const QStringList& argv, const QStringList& environment, int stdoutFd, int stderrFd,
+    const std::vector<int>& passed)
 {
     std::vector<std::string> args;
     for (const QString& a : argv)
@@ -64,6 +66,7 @@ pid_t spawn(const QStringList& argv, const QStringList& environment, int stdoutF
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    std::vector<int> moved(passed.size()); // made here: the child allocates nothing
     const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
     const pid_t parent = getpid();
     const pid_t pid = fork();
@@ -78,6 +81,11 @@ pid_t spawn(const QStringList& argv, const QStringList& environment, int stdoutF
         dup2(stdoutFd >= 0 ? stdoutFd : devnull, STDOUT_FILENO);
         if (stderrFd >= 0)
             dup2(stderrFd, STDERR_FILENO);
+        // Each moved out of the way first, for one may be 3 or 4 already.
+        for (std::size_t i = 0; i < passed.size(); ++i)
+            moved[i] = fcntl(passed[i], F_DUPFD, 3 + int(passed.size()));
+        for (std::size_t i = 0; i < passed.size(); ++i)
+            dup2(moved[i], 3 + int(i));
         execvpe(argp[0], argp.data(), envp.data());
         _exit(127);
     }
@@ -108,6 +116,25 @@ long long processStat(pid_t pid, int field)
     const QByteArray line = file.readAll();
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     return fields.value(field - 3).toLongLong();
+}
+
+long long contextSwitches(const std::vector<pid_t>& pids)
+{
+    long long switches = 0;
+    for (const pid_t pid : pids) {
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile status(tasks + '/' + task + QStringLiteral("/status"));
+            if (!status.open(QIODevice::ReadOnly))
+                continue; // the thread has gone
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("voluntary_ctxt_switches:")
+                    || line.startsWith("nonvoluntary_ctxt_switches:"))
+                    switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            }
+        }
+    }
+    return switches;
 }
 
 void stop(pid_t pid)

@@ -9,11 +9,13 @@
 #include <functional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 // Spawns argv with extra environment entries (an entry without '=' unsets that name); the
-// child dies with the thread that spawned it. Returns the child's pid or -1.
-pid_t spawn(
-    const QStringList& argv, const QStringList& environment, int stdoutFd = -1, int stderrFd = -1);
+// child dies with the thread that spawned it, and has `passed` as its file descriptors 3, 4, ...
+// Returns the child's pid or -1.
+pid_t spawn(const QStringList& argv, const QStringList& environment, int stdoutFd = -1,
+    int stderrFd = -1, const std::vector<int>& passed = {});
 // Kills a child and reaps it.
 void stop(pid_t pid);
 // Everything `fd` gives until its end (or an error).
@@ -33,6 +35,9 @@ CommandOutput runToEnd(const QStringList& argv, const QStringList& environment);
 // A number of /proc/PID/stat, by its field's number in proc(5) (counted from 1); 0 where there
 // is none.
 long long processStat(pid_t pid, int field);
+// How often the threads of the processes have woken so far, as powertop counts it: their context
+// switches, voluntary and not (from /proc/PID/task/*/status), of the threads alive now.
+long long contextSwitches(const std::vector<pid_t>& pids);
 void sleepMs(int ms);
 // Polls `done` every 20 ms until it holds or `seconds` have passed; whether it held.
 bool within(double seconds, const std::function<bool()>& done);

@@ -4,17 +4,15 @@
 #include "processes.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <chrono>
 #include <fcntl.h>
+#include <ostream>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-// What cmd says before the Windows program's exit code.
-const QString exitCodeSaid = QStringLiteral("program: exit code ");
 
 int openLog(const QString& path)
 {
@@ -44,42 +42,37 @@ Program::Program(const Session& s, const QString& path, double scale)
     QStringList command { path };
     int said = -1;
     if (wine) {
-        // Under Wine the exit code is what cmd says, as Windows has it: Wine's server kills a
-        // program's process that has not gone a second after the program ended, and on a busy
-        // machine the wine process so ends "killed by signal 9", the code lost. cmd, the
-        // program's parent, reads the code from the server and says it before it ends itself
-        // (as wine_run.sh does for the test programs). From the program's folder: cmd takes the
-        // quotes that Wine puts around the whole line away, leaving none around a path with
-        // spaces, and cd needs none.
-        const QFileInfo file(path);
-        const QString folder = s.run({ "winepath", "-w", file.absolutePath() }).trimmed();
-        command = QStringList { "wine", "cmd", "/v:on", "/c",
-            QStringLiteral("cd /d %1 & %2 & echo %3!errorlevel!")
-                .arg(folder, file.fileName(), exitCodeSaid) };
-        cmdLog = logs + ".cmd";
-        said = openLog(cmdLog);
+        // Under Wine, by cmd, which says the exit code as Windows has it, however Wine's process
+        // for the program ends (see wine_exit.sh); the windows are those of the processes that
+        // cmd starts, in the process group of the one started here.
+        command = QStringList { TOLVAR_WINE_EXIT, path };
+        exitLog = logs + ".exit";
+        said = openLog(exitLog);
     }
     pid = spawn(command, environment, said, log);
     for (const int fd : { log, said }) {
         if (fd >= 0)
             ::close(fd);
     }
-    if (pid < 0)
+    if (pid < 0) {
+        exited = Exit { Exit::How::neverStarted, 0, QStringLiteral("it could not be spawned") };
         return;
+    }
     within(30, [&] {
         window = ownWindows({ "--onlyvisible", "--name", "^tolvar$" }).value(0).toULong();
-        return window != 0;
+        return window != 0 || waitForExit(0).how != Exit::How::timedOut;
     });
     if (window == 0) {
         // Say what there is instead, for the failure's message.
-        const bool alive = waitpid(pid, nullptr, WNOHANG) == 0;
-        diagnosis
-            = QStringLiteral("process %1; its windows, visible or not: %2; top-level tree:\n%3\n"
-                             "the session:\n%4")
-                  .arg(alive ? "alive" : "gone")
-                  .arg(ownWindows({}).join(' '))
-                  .arg(s.run({ "xwininfo", "-root", "-children" }))
-                  .arg(s.state());
+        std::ostringstream ended;
+        if (exited)
+            ended << "the program ended, " << *exited;
+        else
+            ended << "the program runs; its windows, visible or not: "
+                  << ownWindows({}).join(' ').toStdString();
+        diagnosis = QStringLiteral("%1; top-level tree:\n%2\nthe session:\n%3")
+                        .arg(QString::fromStdString(ended.str()),
+                            s.run({ "xwininfo", "-root", "-children" }), s.state());
         return;
     }
     // Until the window manager has framed and focused it.
@@ -103,13 +96,23 @@ void Program::setPrefixDotsPerInch(int dotsPerInch) const
         "REG_DWORD", "/d", QString::number(dotsPerInch), "/f" });
 }
 
+std::vector<pid_t> Program::processes() const
+{
+    std::vector<pid_t> group;
+    if (pid <= 0)
+        return group;
+    for (const QString& process :
+        session.run({ "pgrep", "-g", QString::number(pid) }).split('\n', Qt::SkipEmptyParts))
+        group.push_back(pid_t(process.toInt()));
+    return group;
+}
+
 QStringList Program::ownWindows(const QStringList& which) const
 {
     QStringList found;
-    const QString group = session.run({ "pgrep", "-g", QString::number(pid) });
-    for (const QString& process : group.split('\n', Qt::SkipEmptyParts)) {
-        found += session.run(QStringList { "xdotool", "search", "--pid", process } + which)
-                     .split('\n', Qt::SkipEmptyParts);
+    for (const pid_t process : processes()) {
+        const QStringList search { "xdotool", "search", "--pid", QString::number(process) };
+        found += session.run(search + which).split('\n', Qt::SkipEmptyParts);
     }
     return found;
 }
@@ -162,10 +165,10 @@ bool Program::minimise() const
     });
 }
 
-int Program::close()
+Program::Exit Program::close()
 {
-    if (pid < 0)
-        return -1;
+    if (exited)
+        return *exited;
     activate();
     session.xdotool({ "key", "alt+F4" });
     return waitForExit(5000);
@@ -179,42 +182,65 @@ QString Program::errors() const
     return diagnosis.isEmpty() ? written : written + '\n' + diagnosis;
 }
 
-int Program::waitForExit(int timeoutMs)
+Program::Exit Program::waitForExit(int timeoutMs)
 {
-    for (int waited = 0; waited <= timeoutMs; waited += 10) {
+    for (int waited = 0; !exited && waited <= timeoutMs; waited += 10) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             pid = -1;
-            return exitCode(status);
+            exited = exitFrom(status);
+        } else {
+            sleepMs(10);
         }
-        sleepMs(10);
     }
-    return -1;
+    return exited.value_or(Exit { Exit::How::timedOut, timeoutMs, {} });
 }
 
-int Program::exitCode(int status)
+Program::Exit Program::exitFrom(int status) const
 {
-    if (cmdLog.isEmpty()) {
-        if (WIFEXITED(status))
-            return WEXITSTATUS(status);
-        diagnosis += QStringLiteral("the program was killed by signal %1\n").arg(WTERMSIG(status));
-        return -1;
-    }
-    // Under Wine, what cmd said last, however Wine's process ended.
-    QFile file(cmdLog);
-    const QString said = file.open(QIODevice::ReadOnly)
+    if (WIFSIGNALED(status))
+        return { Exit::How::killedBySignal, WTERMSIG(status), {} };
+    if (exitLog.isEmpty())
+        return Exit::code(WEXITSTATUS(status));
+    // Under Wine, wine_exit.sh's last line.
+    QFile file(exitLog);
+    const QString written = file.open(QIODevice::ReadOnly)
         ? QString::fromLocal8Bit(file.readAll()).trimmed()
         : QString();
-    const QString last = said.section('\n', -1).trimmed(); // cmd ends its lines with \r\n
+    const QString last = written.section('\n', -1);
+    const auto after = [&](const QString& label) {
+        return last.startsWith(label) ? last.mid(label.size()) : QString();
+    };
     bool number = false;
-    const int code = last.mid(exitCodeSaid.size()).toInt(&number);
-    if (last.startsWith(exitCodeSaid) && number)
-        return code;
-    diagnosis
-        += QStringLiteral("cmd said no exit code of the program and ended with %1; it "
-                          "wrote: '%2'\n")
-               .arg(WIFEXITED(status) ? QStringLiteral("exit code %1").arg(WEXITSTATUS(status))
-                                      : QStringLiteral("signal %1").arg(WTERMSIG(status)),
-                   said);
-    return -1;
+    const int code = after("wine_exit: exit code ").section(' ', 0, 0).toInt(&number);
+    if (number)
+        return Exit::code(code);
+    if (const QString why = after("wine_exit: never started: "); !why.isEmpty())
+        return { Exit::How::neverStarted, 0, why };
+    if (const QString why = after("wine_exit: no exit code: "); !why.isEmpty())
+        return { Exit::How::noCodeSaid, 0, why };
+    return { Exit::How::noCodeSaid, 0,
+        QStringLiteral("wine_exit.sh said nothing of it and ended with exit status %1")
+            .arg(WEXITSTATUS(status)) };
+}
+
+std::ostream& operator<<(std::ostream& out, const Program::Exit& exit)
+{
+    using How = Program::Exit::How;
+    switch (exit.how) {
+    case How::exitCode:
+        out << "exit code " << exit.number;
+        if (exit.number < 0) // as Windows' status codes are known
+            out << " (0x" << QString::number(uint(exit.number), 16).toUpper().toStdString() << ')';
+        return out;
+    case How::noCodeSaid:
+        return out << "no exit code: " << exit.said.toStdString();
+    case How::neverStarted:
+        return out << "never started: " << exit.said.toStdString();
+    case How::timedOut:
+        return out << "timed out after " << exit.number << " ms";
+    case How::killedBySignal:
+        return out << "killed by signal " << exit.number;
+    }
+    return out;
 }

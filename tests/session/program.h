@@ -9,10 +9,31 @@
 #include <QRect>
 #include <QString>
 
+#include <iosfwd>
+#include <optional>
 #include <sys/types.h>
+#include <vector>
 
 class Program {
 public:
+    // How the program ended, or why no exit code can be told; printed as a test's failure says
+    // it ("exit code 3", "timed out after 5000 ms", ...).
+    struct Exit {
+        enum class How {
+            exitCode, // `number` is the code (under Wine as Windows has it)
+            noCodeSaid, // under Wine, cmd said none; `said` says how it ended and what it wrote
+            neverStarted, // `said` says why
+            timedOut, // it still runs after `number` ms
+            killedBySignal, // `number`
+        };
+        How how = How::exitCode;
+        int number = 0;
+        QString said;
+
+        static Exit code(int code) { return { How::exitCode, code, {} }; }
+        bool operator==(const Exit&) const = default;
+    };
+
     Program(const Session& session, const QString& path, double scale = 1.0);
     ~Program();
     Program(const Program&) = delete;
@@ -22,6 +43,9 @@ public:
     // The window's contents as they are on the screen now.
     QImage screenshot() const { return session.screenshot(window); }
     unsigned long windowId() const { return window; }
+    // The program's processes, which under Wine are cmd's and those it starts: the process group
+    // of the one started here.
+    std::vector<pid_t> processes() const;
     // The client area on the screen, and the window manager's frame around it.
     QRect clientArea() const;
     QRect frame() const;
@@ -35,31 +59,32 @@ public:
     // 30 s; whether it is.
     bool minimise() const;
 
-    // Waits up to `timeoutMs` for the program to end; its exit code (under Wine as Windows has
-    // it), or -1 if it did not end, did not exit normally or, under Wine, cmd said no code.
-    int waitForExit(int timeoutMs);
-    // Closes the window as a person does (Alt+F4 to the window manager); the exit code.
-    int close();
-    // What the program wrote to its standard error, what was found when it failed to start, and
-    // the signal that ended it, if one did (under Wine, what cmd wrote if it said no exit code).
+    // Waits up to `timeoutMs` for the program to end; how it ended (again, once it has).
+    Exit waitForExit(int timeoutMs);
+    // Closes the window as a person does (Alt+F4 to the window manager) and waits up to 5 s for
+    // the program to end; how it ended.
+    Exit close();
+    // What the program wrote to its standard error, and what was found when no window came.
     QString errors() const;
 
 private:
     const Session& session;
     pid_t pid = -1;
+    std::optional<Exit> exited;
     unsigned long window = 0;
     QString errorLog;
-    QString cmdLog; // under Wine, what cmd wrote, the program's exit code last
+    QString exitLog; // under Wine, what wine_exit.sh wrote, how the program ended last
     QString diagnosis;
     bool scaledInPrefix = false; // a Windows program's scale, set in its Wine prefix
 
-    // The windows of the program's processes, which under Wine are those that cmd starts, in the
-    // process group of the one started here; `which` narrows them as xdotool search's options
+    // The windows of the program's processes; `which` narrows them as xdotool search's options
     // do, its pattern last.
     QStringList ownWindows(const QStringList& which) const;
-    // The exit code from how the process started here ended (its wait status), or under Wine
-    // from what cmd said.
-    int exitCode(int status);
+    // How the program ended, from how the process started here ended (its wait status), or
+    // under Wine from what wine_exit.sh said.
+    Exit exitFrom(int status) const;
     // Sets LogPixels, the screen's dots per inch in the Wine prefix's desktop settings.
     void setPrefixDotsPerInch(int dotsPerInch) const;
 };
+
+std::ostream& operator<<(std::ostream& out, const Program::Exit& exit);

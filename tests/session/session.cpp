@@ -5,7 +5,10 @@
 #include "waylandclient.h"
 #include "xwdimage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <chrono>
@@ -34,6 +37,35 @@ QString tail(const QString& path, int lines)
     if (all.size() > lines)
         all = all.mid(all.size() - lines);
     return all.join('\n');
+}
+
+// Copies the folder `from` into `to`, made for it: its symbolic links as links, its sockets and
+// the like left out, and the files for which `linked` holds as hard links where the file system
+// has them. Stops at the first error, which `error` then holds.
+void copyFolder(const std::filesystem::path& from, const std::filesystem::path& to,
+    const std::function<bool(const std::filesystem::path&)>& linked, std::error_code& error)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(to, error);
+    for (auto entry = fs::recursive_directory_iterator(from, error);
+         !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+        const fs::path target = to / entry->path().lexically_relative(from);
+        if (entry->is_symlink()) {
+            fs::copy_symlink(entry->path(), target, error);
+        } else if (entry->is_directory()) {
+            fs::create_directory(target, error);
+        } else if (entry->is_regular_file()) {
+            if (linked(entry->path())) {
+                fs::create_hard_link(entry->path(), target, error);
+                if (!error)
+                    continue;
+                error.clear(); // on another file system: a copy after all
+            }
+            fs::copy_file(entry->path(), target, error);
+        }
+        if (error)
+            return;
+    }
 }
 
 } // namespace
@@ -124,32 +156,106 @@ struct Session::Part {
 Session::Session(const Parts& p)
     : wanted(p)
 {
-    char dir[] = "/tmp/tolvar-session-XXXXXX";
-    if (mkdtemp(dir) == nullptr) {
-        failed = QStringLiteral("no runtime directory: %1").arg(std::strerror(errno));
+    failed = missing(needsOf(p));
+    if (!failed.isEmpty())
+        return;
+    // (A short name: the sockets of its programs lie below it, sessions in sessions below
+    // that, and a socket's path has 107 bytes at most.)
+    QByteArray dir = QFile::encodeName(QDir::tempPath() + "/tolvar-XXXXXX");
+    if (mkdtemp(dir.data()) == nullptr) {
+        failed = QStringLiteral("no folder in %1: %2").arg(QDir::tempPath(), std::strerror(errno));
         return;
     }
-    runtime = QString::fromLocal8Bit(dir);
+    runtime = QFile::decodeName(dir);
+    QDir(runtime).mkpath("tmp");
+    if (!wanted.wineTemplate.isEmpty() && !copyWineTemplate())
+        return;
     startAll(stepsFor(p));
+}
+
+std::vector<Session::Need> Session::needsOf(const Parts& parts)
+{
+    std::vector<Need> needs;
+    for (const Step& step : stepsFor(parts))
+        needs.insert(needs.end(), step.needs.begin(), step.needs.end());
+    return needs;
+}
+
+QString Session::missing(const std::vector<Need>& needs)
+{
+    QStringList programs;
+    QStringList packages;
+    for (const Need& need : needs) {
+        const bool found = need.program.startsWith('/')
+            ? QFileInfo::exists(need.program)
+            : !QStandardPaths::findExecutable(need.program).isEmpty();
+        if (found || programs.contains(need.program))
+            continue;
+        programs << need.program;
+        if (!packages.contains(need.package))
+            packages << need.package;
+    }
+    if (programs.isEmpty())
+        return {};
+    const QString last = programs.takeLast();
+    return QStringLiteral("it needs %1, missing here: install %2 (Debian's packages)")
+        .arg(programs.isEmpty() ? last : programs.join(", ") + " and " + last, packages.join(' '));
+}
+
+bool Session::copyWineTemplate()
+{
+    // Wine's own programs and libraries in a prefix (all but 11 of its 695 MB), which only a new
+    // version of Wine would write, are links to the template's; every other file is a copy of
+    // its own, the registry first among them, which Wine's server rewrites in place.
+    namespace fs = std::filesystem;
+    static const QStringList linked { "dll", "exe", "drv", "sys", "ocx", "acm", "cpl", "tlb", "ax",
+        "nls" };
+    const fs::path from = wanted.wineTemplate.toStdString();
+    const fs::path to = wanted.winePrefix.toStdString();
+    std::error_code error;
+    fs::remove_all(to, error);
+    const bool readied = fs::is_regular_file(from / "system.reg", error);
+    if (readied)
+        copyFolder(
+            from, to,
+            [](const fs::path& file) {
+                return linked.contains(
+                    QFileInfo(QString::fromStdString(file.string())).suffix(), Qt::CaseInsensitive);
+            },
+            error);
+    if (!readied || error) {
+        failed = QStringLiteral("no Wine prefix %1 from the template %2: %3")
+                     .arg(wanted.winePrefix, wanted.wineTemplate,
+                         error ? QString::fromStdString(error.message())
+                               : QStringLiteral("it holds no registry"));
+        return false;
+    }
+    return true;
 }
 
 std::vector<Session::Step> Session::stepsFor(const Parts& asked)
 {
     std::vector<Step> steps;
     if (asked.display == Display::x11) {
-        steps.push_back({ "Xvfb", &Session::startX });
+        steps.push_back({ "Xvfb", &Session::startX,
+            { { "Xvfb", "xvfb" }, { "xdpyinfo", "x11-utils" }, { "xdotool", "xdotool" },
+                { "xwd", "x11-apps" } } });
         if (asked.windowManager)
-            steps.push_back({ "openbox", &Session::startWindowManager });
+            steps.push_back({ "openbox", &Session::startWindowManager,
+                { { "openbox", "openbox" }, { "xprop", "x11-utils" }, { "xev", "x11-utils" } } });
     }
-    steps.push_back({ "D-Bus session bus", &Session::startBus });
+    steps.push_back({ "D-Bus session bus", &Session::startBus,
+        { { "dbus-daemon", "dbus-daemon" }, { "dbus-send", "dbus-bin" } } });
     if (asked.accessibility)
-        steps.push_back({ "AT-SPI bus", &Session::startAccessibility });
+        steps.push_back({ "AT-SPI bus", &Session::startAccessibility,
+            { { "/usr/libexec/at-spi-bus-launcher", "at-spi2-core" } } });
     if (!asked.winePrefix.isEmpty() && asked.display == Display::x11)
-        steps.push_back({ "wineserver", &Session::startWine });
+        steps.push_back({ "wineserver", &Session::startWine,
+            { { "wine", "wine" }, { "wineboot", "wine" }, { "wineserver", "libwine" } } });
     if (asked.display == Display::weston)
-        steps.push_back({ "weston", &Session::startCompositor });
+        steps.push_back({ "weston", &Session::startCompositor, { { "weston", "weston" } } });
     if (asked.display == Display::mutter)
-        steps.push_back({ "mutter", &Session::startCompositor });
+        steps.push_back({ "mutter", &Session::startCompositor, { { "mutter", "mutter" } } });
     return steps;
 }
 
@@ -210,8 +316,16 @@ Session::~Session()
         run({ "wineserver", "--kill" });
     while (!parts.empty())
         parts.pop_back(); // the last started ends first
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    if (!runtime.isEmpty() && !keptIn.isEmpty()) // its files, but for sockets and the like
+        copyFolder(
+            runtime.toStdString(), keptIn.toStdString(), [](const fs::path&) { return false; },
+            ignored);
     if (!runtime.isEmpty())
-        std::filesystem::remove_all(runtime.toStdString());
+        fs::remove_all(runtime.toStdString(), ignored);
+    if (!wanted.wineTemplate.isEmpty() && keptIn.isEmpty())
+        fs::remove_all(wanted.winePrefix.toStdString(), ignored);
 }
 
 QString Session::state() const
@@ -224,9 +338,40 @@ QString Session::state() const
 
 QStringList Session::environment() const
 {
-    QStringList env { "XDG_RUNTIME_DIR=" + runtime, "HOME=" + runtime };
+    // Every folder of a program's own in the session's, whatever the caller set: Mesa, for one,
+    // finds the cache in XDG_CACHE_HOME or else in the home that the password database names.
+    QStringList env { "XDG_RUNTIME_DIR=" + runtime, "HOME=" + runtime,
+        "XDG_CONFIG_HOME=" + runtime + "/.config", "XDG_CACHE_HOME=" + runtime + "/.cache",
+        "XDG_DATA_HOME=" + runtime + "/.local/share", "XDG_STATE_HOME=" + runtime + "/.local/state",
+        "TMPDIR=" + runtime + "/tmp" };
+    // Nothing that ties a program to the caller's desktop: their X authority and session
+    // manager, their AT-SPI bus, the names of their session and desktop, the theme, style and
+    // input method it chose, a shader cache of its choosing.
+    env << "XAUTHORITY"
+        << "SESSION_MANAGER"
+        << "AT_SPI_BUS_ADDRESS"
+        << "XDG_SESSION_ID"
+        << "XDG_SESSION_TYPE"
+        << "XDG_SESSION_CLASS"
+        << "XDG_SESSION_DESKTOP"
+        << "XDG_CURRENT_DESKTOP"
+        << "XDG_SEAT"
+        << "XDG_VTNR"
+        << "DESKTOP_SESSION"
+        << "QT_QPA_PLATFORMTHEME"
+        << "QT_STYLE_OVERRIDE"
+        << "QT_IM_MODULE"
+        << "GTK_IM_MODULE"
+        << "XMODIFIERS"
+        << "GTK_MODULES"
+        << "MESA_SHADER_CACHE_DIR"
+        << "MESA_GLSL_CACHE_DIR"
+        << "WAYLAND_SOCKET";
     if (wanted.display == Display::x11)
         env << "DISPLAY=" + displayName() << "QT_QPA_PLATFORM=xcb"
+            << "WAYLAND_DISPLAY";
+    else if (wanted.display == Display::none)
+        env << "DISPLAY"
             << "WAYLAND_DISPLAY";
     else
         env << "WAYLAND_DISPLAY=" + waylandSocket << "QT_QPA_PLATFORM=wayland"
@@ -310,8 +455,15 @@ QString Session::busCall(const QStringList& arguments, bool* ok) const
 
 bool Session::startBus(Part& part)
 {
-    busAddress = QString::fromStdString(part.startForLine(
-        { "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1" }, {}));
+    // Its socket where a desktop keeps its session bus's, in the runtime folder, not in /tmp
+    // as the session's configuration says (and not one left by an attempt before). The services
+    // it starts when asked (dconf's, the desktop portals) run with its environment: the
+    // session's.
+    QFile::remove(runtime + "/bus");
+    busAddress = QString::fromStdString(
+        part.startForLine({ "dbus-daemon", "--session", "--nofork", "--nopidfile",
+                              "--print-address=1", "--address=unix:path=" + runtime + "/bus" },
+            environment() << "DBUS_SESSION_BUS_ADDRESS"));
     return !busAddress.isEmpty() && part.until(10, "an answer on the bus", [&] {
         bool answered = false;
         busCall({ "--session", "--dest=org.freedesktop.DBus", "/", "org.freedesktop.DBus.GetId" },
@@ -365,9 +517,7 @@ bool Session::startCompositor(Part& part)
     waylandSocket = QStringLiteral("tolvar-wayland");
     const QString width = QString::number(wanted.screen.width());
     const QString height = QString::number(wanted.screen.height());
-    QStringList environment = this->environment();
-    environment << "WAYLAND_SOCKET"
-                << "XDG_SESSION_TYPE";
+    const QStringList environment = this->environment();
     const QString socketPath = runtime + '/' + waylandSocket;
     QFile::remove(socketPath);
     if (wanted.display == Display::weston)

@@ -1,8 +1,13 @@
 // A private desktop session for the tests and benchmarks that use the real program as a person
-// does: an X display (Xvfb) with a window manager (openbox), or a headless Wayland compositor
-// (weston or mutter); a D-Bus session bus, as every desktop has (without one, each program
-// started on an X display would launch a bus of its own that outlives the session); and where
-// asked the AT-SPI bus on it, or Wine's server for a prefix of the test's own.
+// does: an X display (Xvfb) with a window manager (openbox), a headless Wayland compositor
+// (weston or mutter), or no display at all; a D-Bus session bus, as every desktop has (without
+// one, each program started on an X display would launch a bus of its own that outlives the
+// session); and where asked the AT-SPI bus on it, or Wine's server for a prefix of the test's own.
+//
+// Nothing of the caller's desktop reaches in: the session has its own folder (in TMPDIR), which
+// is its programs' runtime folder, home, config, data, cache and temp folder all at once, and
+// goes with the session; the caller's display, buses, session manager and desktop settings are
+// not passed on.
 //
 // Every part is checked the way it is used before the next one starts: X answers a request on
 // the display it reported, the window manager manages and focuses a window of its own, the
@@ -22,7 +27,7 @@
 
 class Session {
 public:
-    enum class Display { x11, weston, mutter };
+    enum class Display { x11, weston, mutter, none };
     struct Parts {
         Display display = Display::x11;
         QSize screen { 2560, 1440 };
@@ -30,6 +35,9 @@ public:
         bool accessibility = false; // the AT-SPI bus and its registry
         bool assistive = true; // the AT-SPI bus says assistive technology is on, as Orca sets it
         QString winePrefix {}; // Wine in this prefix, made if missing, on the X display
+        // When set, the prefix is made afresh as a copy of this one, which has been readied by
+        // wineboot (the copy's big files are links to the template's), and goes with the session.
+        QString wineTemplate {};
     };
 
     explicit Session(const Parts& parts);
@@ -39,15 +47,32 @@ public:
 
     bool ok() const { return failed.isEmpty(); }
     // Which part could not be started, with its account: how it ended, the check it failed and
-    // the end of its log.
+    // the end of its log; or which programs the parts run are missing here (then nothing was
+    // started).
     QString failure() const { return failed; }
+
+    // A program a part runs (on the PATH, or a file by its absolute path) and the Debian package
+    // that has it.
+    struct Need {
+        QString program;
+        QString package;
+    };
+    // What the parts run.
+    static std::vector<Need> needsOf(const Parts& parts);
+    // Those of `needs` that are missing here, said with what would bring them ("it needs Xvfb and
+    // xdotool, missing here: install xvfb xdotool (Debian's packages)"), or an empty string.
+    static QString missing(const std::vector<Need>& needs);
+
+    // Keeps the session's files in `folder` when it ends (a copy of its own folder, the logs of
+    // its parts among them) and a prefix made from a template where it is.
+    void keepIn(const QString& folder) { keptIn = folder; }
     // Every part as it is now: running or how it ended, with the end of its output.
     QString state() const;
 
     // What a program started in the session runs with; an entry without '=' unsets that name.
     QStringList environment() const;
     QString displayName() const { return QStringLiteral(":%1").arg(display); }
-    // The session's private runtime directory, also its HOME.
+    // The session's own folder: its runtime directory, also its HOME; TMPDIR is tmp/ in it.
     QString runtimeDir() const { return runtime; }
 
     // Runs a tool (xdotool, xprop, ...) in the session; its standard output, or an empty string
@@ -60,10 +85,11 @@ public:
     struct Part;
 
 private:
-    // One part of the session: its name, and how it is started and checked.
+    // One part of the session: its name, how it is started and checked, and what it runs.
     struct Step {
         const char* name;
         bool (Session::*start)(Part& part);
+        std::vector<Need> needs;
     };
     // The steps a session of the parts `asked` needs, in the order they start.
     static std::vector<Step> stepsFor(const Parts& asked);
@@ -78,11 +104,14 @@ private:
     bool startAccessibility(Part& part);
     bool startCompositor(Part& part);
     bool startWine(Part& part);
+    // The Wine prefix made as a copy of the template; whether it could be.
+    bool copyWineTemplate();
     QString busCall(const QStringList& arguments, bool* ok = nullptr) const;
 
     Parts wanted;
     std::vector<std::unique_ptr<Part>> parts;
     QString failed;
+    QString keptIn;
     QString runtime;
     int display = -1;
     QString busAddress;

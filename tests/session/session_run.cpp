@@ -4,9 +4,17 @@
 // how it ended and every part of the session as it is then are said on standard error. Under
 // ctest, the time limit is 15 s short of the test's (TOLVAR_TEST_TIMEOUT, which tests/ sets), so
 // that this is said before ctest kills the test and all it would have said.
-//   session_run [--wayland=weston|mutter] [--screen=WxH] [--no-window-manager]
-//               [--accessibility] [--assistive=off] [--wine=PREFIX] [--time-limit=SECONDS]
-//               [--] COMMAND [ARGS...]
+//
+// Where the machine lacks what the command needs (--needs=PROGRAM:PACKAGE, a program on the PATH
+// or a file by its absolute path; or a program of the session's parts), or the caller knows that
+// it cannot run (--skip=REASON), nothing runs and the code is 77, which ctest takes for skipped
+// (SKIP_RETURN_CODE), as it takes the command's own 77; what would let it run is said on standard
+// output. With --logs=FOLDER, a command that fails leaves a copy of the session's folder there
+// (the parts' logs, its home and temp folder); the folder is emptied first.
+//   session_run [--wayland=weston|mutter|--no-display] [--screen=WxH] [--no-window-manager]
+//               [--accessibility] [--assistive=off] [--wine=PREFIX [--wine-template=TEMPLATE]]
+//               [--needs=PROGRAM:PACKAGE]... [--skip=REASON] [--logs=FOLDER]
+//               [--time-limit=SECONDS] [--] COMMAND [ARGS...]
 #include "processes.h"
 #include "session.h"
 
@@ -15,11 +23,17 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+// A test that cannot run here: the code automake's and meson's harnesses take for skipped, which
+// no runner of ours ends with for a reason of its own.
+constexpr int skipped = 77;
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -28,10 +42,17 @@ void onSignal(int signal) { interrupted = signal; }
 int usage()
 {
     std::fprintf(stderr,
-        "usage: session_run [--wayland=weston|mutter] [--screen=WxH] [--no-window-manager] "
-        "[--accessibility] [--assistive=off] [--wine=PREFIX] [--time-limit=SECONDS] [--] "
-        "COMMAND [ARGS...]\n");
+        "usage: session_run [--wayland=weston|mutter|--no-display] [--screen=WxH] "
+        "[--no-window-manager] [--accessibility] [--assistive=off] "
+        "[--wine=PREFIX [--wine-template=TEMPLATE]] [--needs=PROGRAM:PACKAGE]... "
+        "[--skip=REASON] [--logs=FOLDER] [--time-limit=SECONDS] [--] COMMAND [ARGS...]\n");
     return 2;
+}
+
+int skip(const QString& why)
+{
+    std::printf("session_run: skipped: %s\n", qPrintable(why));
+    return skipped;
 }
 
 } // namespace
@@ -39,6 +60,9 @@ int usage()
 int main(int argc, char** argv)
 {
     Session::Parts parts;
+    std::vector<Session::Need> needs; // what the command needs
+    QString skipReason;
+    QString logs;
     unsigned timeLimit = 0; // seconds, none if 0
     if (const int test = qEnvironmentVariableIntValue("TOLVAR_TEST_TIMEOUT"); test > 15)
         timeLimit = unsigned(test - 15);
@@ -55,6 +79,8 @@ int main(int argc, char** argv)
             parts.display = Session::Display::weston;
         } else if (arg == "--wayland=mutter") {
             parts.display = Session::Display::mutter;
+        } else if (arg == "--no-display") {
+            parts.display = Session::Display::none;
         } else if (arg.starts_with("--screen=")) {
             const QStringList size = QString::fromLocal8Bit(argv[i] + 9).split('x');
             parts.screen = QSize(size.value(0).toInt(), size.value(1).toInt());
@@ -68,6 +94,17 @@ int main(int argc, char** argv)
             parts.assistive = false;
         } else if (arg.starts_with("--wine=")) {
             parts.winePrefix = QString::fromLocal8Bit(argv[i] + 7);
+        } else if (arg.starts_with("--wine-template=")) {
+            parts.wineTemplate = QString::fromLocal8Bit(argv[i] + 16);
+        } else if (arg.starts_with("--needs=")) {
+            const QString need = QString::fromLocal8Bit(argv[i] + 8);
+            if (!need.contains(':'))
+                return usage();
+            needs.push_back({ need.section(':', 0, 0), need.section(':', 1) });
+        } else if (arg.starts_with("--skip=")) {
+            skipReason = QString::fromLocal8Bit(argv[i] + 7);
+        } else if (arg.starts_with("--logs=")) {
+            logs = QString::fromLocal8Bit(argv[i] + 7);
         } else if (arg.starts_with("--time-limit=")) {
             timeLimit = QString::fromLocal8Bit(argv[i] + 13).toUInt();
             if (timeLimit == 0)
@@ -76,9 +113,19 @@ int main(int argc, char** argv)
             return usage();
         }
     }
-    if (i >= argc)
+    if (i >= argc || (!parts.wineTemplate.isEmpty() && parts.winePrefix.isEmpty()))
         return usage();
 
+    if (!logs.isEmpty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(logs.toStdString(), ignored);
+    }
+    if (!skipReason.isEmpty())
+        return skip(skipReason);
+    const std::vector<Session::Need> ofParts = Session::needsOf(parts);
+    needs.insert(needs.end(), ofParts.begin(), ofParts.end());
+    if (const QString lack = Session::missing(needs); !lack.isEmpty())
+        return skip(lack);
     Session session(parts);
     if (!session.ok()) {
         std::fprintf(stderr, "session_run: %s\n", qPrintable(session.failure()));
@@ -92,12 +139,20 @@ int main(int argc, char** argv)
     if (child < 0)
         return 125;
     const auto started = std::chrono::steady_clock::now();
-    // How the command ended, and the session as it is now.
+    // How the command ended, and the session as it is now; and where its files are kept.
     const auto say = [&](const QString& how) {
         const double seconds
             = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::fprintf(stderr, "session_run: %s %s after %.1f s; the session's parts:\n%s\n",
             qPrintable(command.join(' ')), qPrintable(how), seconds, qPrintable(session.state()));
+        if (logs.isEmpty())
+            return;
+        session.keepIn(logs);
+        const QString prefix = parts.wineTemplate.isEmpty()
+            ? QString()
+            : QStringLiteral(", its Wine prefix in ") + parts.winePrefix;
+        std::fprintf(stderr, "session_run: the session's files are kept in %s%s\n",
+            qPrintable(logs), qPrintable(prefix));
     };
     struct sigaction action { };
     action.sa_handler = onSignal; // no SA_RESTART: the wait below returns to look
@@ -114,12 +169,13 @@ int main(int argc, char** argv)
             return 124;
         }
         if (interrupted != 0) {
+            say(QStringLiteral("was stopped by signal %1").arg(int(interrupted)));
             stop(child);
             return 128 + interrupted;
         }
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        return 0;
+    if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == skipped))
+        return WEXITSTATUS(status);
     if (WIFEXITED(status)) {
         say(QStringLiteral("exited with %1").arg(WEXITSTATUS(status)));
         return WEXITSTATUS(status);

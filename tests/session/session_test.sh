@@ -6,13 +6,7 @@
 #   session_test.sh SESSION_RUN
 set -uo pipefail
 session=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/../shared/testing.sh"
 
 mkdir "$work/bin"
 real=$(command -v openbox)
@@ -64,5 +58,4 @@ code=$?
 grep -q "ran out of its time limit" "$work/out" && grep -q "^Xvfb (running)" "$work/out" ||
     fail "a command past its time limit was not said with the parts: $(cat "$work/out")"
 
-[ "$failures" -eq 0 ] && echo "session helper: all passed"
-exit $((failures > 0))
+finish "session helper"

@@ -8,6 +8,8 @@
 #include "windowcase.h"
 #include "world/unittolvar.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPushButton>
@@ -71,10 +73,44 @@ protected:
     }
 };
 
+// The timers that the window and its parts have asked the event loop for.
+int timersOf(QObject& window)
+{
+    QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+    qsizetype timers = loop->registeredTimers(&window).size();
+    for (QObject* part : window.findChildren<QObject*>())
+        timers += loop->registeredTimers(part).size();
+    return int(timers);
+}
+
+// Presses a button as assistive technology does, through its press action.
+void pressAccessibly(QWidget* button)
+{
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(node != nullptr && node->actionInterface() != nullptr);
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+// What each tick leaves: the board it leaves in A, and the screen.
+struct AfterTick {
+    Raum board;
+    QImage screen;
+};
+
 } // namespace
 
 class TestWindow : public WindowCase {
     Q_OBJECT
+
+    // The window as the program starts it, shown, come to rest: the start cell gone, the timer
+    // enabled and resting. Whether it came to rest.
+    bool startedAndAtRest()
+    {
+        window = std::make_unique<TfrmMain>();
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get())
+            && QTest::qWaitFor([&] { return window->tmrAnimation->resting(); }, 5000);
+    }
 
 private slots:
     void startsWithTheFirstCellGreenAndTheTimerRunning()
@@ -258,8 +294,12 @@ private slots:
         QVERIFY(allEqual(A, leer));
         QVERIFY(allEqual(B, leer));
         const qsizetype cleared = ticks.count();
-        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= cleared + 3, 5000);
+        QTest::qWait(300); // nothing may happen: seven ticks' time
+        // At most the one tick that finds the cleared board still, and the timer rests.
+        QVERIFY2(ticks.count() <= cleared + 1,
+            qPrintable(QStringLiteral("%1 ticks after leer").arg(ticks.count() - cleared)));
         QVERIFY(w.tmrAnimation->enabled());
+        QVERIFY(w.tmrAnimation->resting());
         QVERIFY(allEqual(A, leer));
         VERIFY_SHOWS(onScreen(w.Spielfeld), Raum {});
     }
@@ -277,6 +317,167 @@ private slots:
         QCOMPARE(cellColour(onScreen(w.Spielfeld), 20, 8), TfrmMain::clGreen);
         QVERIFY(ticks.wait(200));
         QCOMPARE(cellColour(onScreen(w.Spielfeld), 20, 8), TfrmMain::clWhite);
+    }
+
+    // As the program starts, the first tick takes the green start cell away and the second shows
+    // that and finds nothing left to change. From then on the timer stays enabled but nothing in
+    // the window asks for a timer, and no tick runs however long the window stays open.
+    void restsOnceAStepChangesNothing()
+    {
+        window = std::make_unique<TfrmMain>();
+        TfrmMain& w = *window;
+        QSignalSpy ticks(w.tmrAnimation, &QTimer::timeout);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY2(QTest::qWaitFor([&] { return w.tmrAnimation->resting(); }, 5000),
+            "the timer never came to rest");
+        QCOMPARE(ticks.count(), 2);
+        QVERIFY(w.tmrAnimation->enabled());
+        QCOMPARE(timersOf(w), 0);
+        QTest::qWait(300); // nothing may happen: seven ticks' time
+        QCOMPARE(ticks.count(), 2);
+        QCOMPARE(timersOf(w), 0);
+        QVERIFY(allEqual(A, leer));
+        VERIFY_SHOWS(onScreen(w.Spielfeld), Raum {});
+    }
+
+    // Every input on the resting board, and what the free-running timer would have shown after
+    // one and two more ticks: A a generation on at each, the screen a generation behind it. An
+    // input that writes the board wakes the timer, its next tick within one interval; what writes
+    // nothing (a step that finds nothing to change, Start, the window's own events) wakes
+    // nothing, and the ticks it leaves out would have changed nothing.
+    void atRestWhatWritesTheBoardWakesIt_data()
+    {
+        QTest::addColumn<Gesture>("input");
+        QTest::addColumn<bool>("wakes");
+        const auto row = [](const char* name, bool wakes, const Gesture& input) {
+            QTest::newRow(name) << input << wakes;
+        };
+        row("a click: a lone green cell", true,
+            [](TfrmMain& w) { QTest::mouseClick(w.Spielfeld, Qt::LeftButton, {}, at(20, 8)); });
+        row("a double click", true, [](TfrmMain& w) { doubleClick(w.Spielfeld, at(20, 8)); });
+        row("a drag", true, [](TfrmMain& w) {
+            QTest::mousePress(w.Spielfeld, Qt::LeftButton, {}, at(20, 8));
+            QTest::mouseMove(w.Spielfeld, at(21, 8));
+            QTest::mouseMove(w.Spielfeld, at(22, 9));
+            QTest::mouseRelease(w.Spielfeld, Qt::LeftButton, {}, at(22, 9));
+        });
+        row("a key on the board", true, [](TfrmMain& w) {
+            w.Spielfeld->setFocus();
+            QTest::keyClick(w.Spielfeld, Qt::Key_Right);
+        });
+        row("the wheel", true, [](TfrmMain& w) { wheel(w.Spielfeld, -120); });
+        row("Zufall", true, [](TfrmMain& w) { w.btnZufall->click(); });
+        row("Alt+Z", true, [](TfrmMain& w) {
+            w.Spielfeld->setFocus();
+            pressKey(w.Spielfeld, Qt::Key_Z, Qt::AltModifier, QStringLiteral("z"), false);
+        });
+        row("Zufall pressed by assistive technology", true,
+            [](TfrmMain& w) { pressAccessibly(w.btnZufall); });
+        row("leer: nothing changes", true, [](TfrmMain& w) { w.btnLeer->click(); });
+        row("Nächster Zeittakt: nothing changes", false, [](TfrmMain& w) { w.btnNext->click(); });
+        row("Nächster Zeittakt pressed by assistive technology", false,
+            [](TfrmMain& w) { pressAccessibly(w.btnNext); });
+        row("Start", false, [](TfrmMain& w) { w.btnStart->click(); });
+        row("a right click", false,
+            [](TfrmMain& w) { QTest::mouseClick(w.Spielfeld, Qt::RightButton, {}, at(20, 8)); });
+        row("the pointer moving over the board", false, [](TfrmMain& w) {
+            QTest::mouseMove(w.Spielfeld, at(20, 8));
+            QTest::mouseMove(w.Spielfeld, at(30, 12));
+        });
+        row("the focus moving", false, [](TfrmMain& w) {
+            w.btnNext->setFocus();
+            QTest::keyClick(&w, Qt::Key_Tab);
+            w.Spielfeld->setFocus();
+        });
+        row("an exposure", false, [](TfrmMain& w) { w.repaint(); });
+        row("a move", false, [](TfrmMain& w) { w.move(w.pos() + QPoint(40, 30)); });
+        row("hidden and shown", false, [](TfrmMain& w) {
+            w.hide();
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+        });
+        row("minimised and restored", false, [](TfrmMain& w) {
+            w.showMinimized();
+            QCoreApplication::processEvents();
+            w.showNormal();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+        });
+    }
+    void atRestWhatWritesTheBoardWakesIt()
+    {
+        QFETCH(Gesture, input);
+        QFETCH(bool, wakes);
+        QVERIFY2(startedAndAtRest(), "the timer never came to rest");
+        TfrmMain& w = *window;
+        std::vector<AfterTick> ticks;
+        connect(w.tmrAnimation, &QTimer::timeout, this, [&] {
+            ticks.push_back({ A, onScreen(w.Spielfeld) });
+        });
+
+        input(w);
+        QVERIFY(w.tmrAnimation->enabled());
+        if (wakes) {
+            QVERIFY2(w.tmrAnimation->isActive(), "the timer was not woken");
+            QVERIFY(w.tmrAnimation->remainingTime() <= TfrmMain::stepInterval);
+        } else {
+            QVERIFY2(w.tmrAnimation->resting(), "the timer was woken");
+        }
+        const Raum written = A;
+        Raum after[3] = { written, {}, {} };
+        Spiel(after[0], after[1]);
+        Spiel(after[1], after[2]);
+
+        if (wakes)
+            QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 2 || w.tmrAnimation->resting(), 5000);
+        else
+            QTest::qWait(200); // nothing may happen: five ticks' time
+        QCOMPARE(timersOf(w) == 0, w.tmrAnimation->resting());
+        for (std::size_t k = 1; k <= 2; ++k) {
+            if (k <= ticks.size()) {
+                QVERIFY2(ticks[k - 1].board == after[k], qPrintable(QString::number(k)));
+                VERIFY_SHOWS(ticks[k - 1].screen, after[k - 1]);
+                continue;
+            }
+            // The timer rests: the board holds still, and the ticks it leaves out change nothing.
+            QVERIFY2(w.tmrAnimation->resting(), qPrintable(QString::number(k)));
+            QVERIFY2(A == after[k], qPrintable(QString::number(k)));
+            VERIFY_SHOWS(onScreen(w.Spielfeld), after[k - 1]);
+        }
+        if (!wakes)
+            QCOMPARE(ticks.size(), std::size_t(0));
+    }
+
+    // Stopp at rest, and Stopp after an edit made at rest, stop the timer as always: the edit is
+    // thrown away, the board returns to the last computed generation (the empty board), and
+    // nothing wakes the timer again, not even an edit.
+    void stopAtRestStopsTheTimerAndEditsWakeNothing_data()
+    {
+        QTest::addColumn<Gesture>("edit");
+        QTest::newRow("at rest") << Gesture([](TfrmMain&) {});
+        QTest::newRow("after a click") << Gesture(
+            [](TfrmMain& w) { QTest::mouseClick(w.Spielfeld, Qt::LeftButton, {}, at(20, 8)); });
+        QTest::newRow("after Zufall") << Gesture([](TfrmMain& w) { w.btnZufall->click(); });
+    }
+    void stopAtRestStopsTheTimerAndEditsWakeNothing()
+    {
+        QFETCH(Gesture, edit);
+        QVERIFY2(startedAndAtRest(), "the timer never came to rest");
+        TfrmMain& w = *window;
+        QSignalSpy ticks(w.tmrAnimation, &QTimer::timeout);
+        edit(w);
+        w.btnStopp->click();
+        QVERIFY(!w.tmrAnimation->enabled());
+        QVERIFY(allEqual(A, leer));
+        VERIFY_SHOWS(onScreen(w.Spielfeld), Raum {});
+
+        QTest::mouseClick(w.Spielfeld, Qt::LeftButton, {}, at(30, 10));
+        w.btnZufall->click();
+        w.btnLeer->click();
+        QVERIFY(!w.tmrAnimation->enabled());
+        QCOMPARE(timersOf(w), 0);
+        QTest::qWait(200); // nothing may happen: five ticks' time
+        QCOMPARE(ticks.count(), 0);
     }
 
     void timerSwitches_data()

@@ -2,6 +2,7 @@
 // test in, and the gestures a person makes at it, sent as the window system delivers them.
 #pragma once
 
+#include "platform.h"
 #include "timer.h"
 #include "umain.h"
 #include "world/unittolvar.h"
@@ -60,6 +61,8 @@ class WindowCase : public QObject {
     Q_OBJECT
 
 protected:
+    WindowCase() { platform::install(); } // as the program, before its first window
+
     std::unique_ptr<TfrmMain> window;
 
     // A shown window whose timer is off and whose boards are empty.

@@ -1,0 +1,31 @@
+#include "platform.h"
+
+#include "accessible.h"
+
+#if TOLVAR_WAYLAND_SHM
+#include "waylandshm.h"
+#endif
+#if TOLVAR_INTERFACE_FONT
+#include "interfacefont.h"
+#endif
+#if TOLVAR_WEB
+#include "web.h"
+#endif
+
+namespace platform {
+
+void install()
+{
+    accessible::install();
+#if TOLVAR_WAYLAND_SHM
+    waylandshm::install();
+#endif
+#if TOLVAR_INTERFACE_FONT
+    interfacefont::install();
+#endif
+#if TOLVAR_WEB
+    web::install();
+#endif
+}
+
+} // namespace platform

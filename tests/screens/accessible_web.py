@@ -1,0 +1,197 @@
+#!/usr/bin/python3
+"""The page as a screen-reader user meets it, in a session from session_run --accessibility.
+
+Chromium, not headless, puts the page on the AT-SPI bus; the tree is read with pyatspi and what
+Orca would say from its debug log (speech goes only there). Checks the buttons' names,
+descriptions and keys, the board as a table of 24 x 80 named cells, a button pressed through its
+action doing what a click does, and Orca speaking each Tab stop, the board, and the current cell
+after an arrow key (skipped, once all before has passed, where Orca cannot run apart from another
+of the user's).
+
+  accessible_web.py PAGE_FOLDER
+"""
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+import pyatspi
+
+from screenreader import (Orca, application_named, check, failures, find, run, spoken,
+                          summary, wait_for, wait_idle)
+
+BUTTONS = [("Nächster Zeittakt", "Alt+N"), ("Start", "Alt+S"), ("Stopp", "Alt+P"),
+           ("leer", "Alt+L"), ("Zufall", "Alt+Z")]
+STATES = ("leer", "grün", "rot")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def applications():
+    return [app for app in pyatspi.Registry.getDesktop(0) if app is not None]
+
+
+def page_document():
+    for app in applications():
+        if "chrom" in (app.name or "").lower():
+            doc = find(app, pyatspi.ROLE_DOCUMENT_WEB)
+            if doc is not None and doc.name == "tolvar":
+                return doc
+    return None
+
+
+def action(node, *names):
+    a = node.queryAction()
+    for i in range(a.nActions):
+        if a.getName(i) in names:
+            a.doAction(i)
+            return True
+    return False
+
+
+def cell_names(table):
+    t = table.queryTable()
+    return [t.getAccessibleAt(r, c).name for r in range(t.nRows) for c in range(t.nColumns)]
+
+
+def settled_names(table):
+    """The cells' names once two readings in a row agree (a reading takes a call a cell)."""
+    last = cell_names(table)
+    while True:
+        now = cell_names(table)
+        if now == last:
+            return now
+        last = now
+
+
+def main():
+    folder = sys.argv[1]
+    port = free_port()
+    profile = tempfile.mkdtemp()
+    server = subprocess.Popen(["/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1",
+                               "--directory", folder, str(port)],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    arguments = ["chromium", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--disable-quic",
+                 "--disable-default-apps", "--test-type", "--force-renderer-accessibility",
+                 "--enable-unsafe-swiftshader", "--window-position=0,0",
+                 "--window-size=1280,900", "--user-data-dir=" + profile]
+    if os.geteuid() == 0:
+        arguments.append("--no-sandbox")  # Chromium will not start as root with its sandbox
+    def serving():
+        try:
+            with urllib.request.urlopen("http://127.0.0.1:%d/" % port, timeout=2):
+                return True
+        except OSError:
+            return False
+    check(wait_for(serving, 20), "the page's server did not answer")
+    browser = subprocess.Popen(arguments + ["http://127.0.0.1:%d/" % port],
+                               env=dict(os.environ, ACCESSIBILITY_ENABLED="1"),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    orca = None
+    try:
+        doc = wait_for(page_document, 60)
+        if not check(doc is not None, "the page did not appear on the AT-SPI bus; applications "
+                     "there: %s" % [a.name for a in applications()]):
+            return 1
+        table = wait_for(lambda: find(doc, pyatspi.ROLE_TABLE, "Spielfeld"), 60)
+        if not check(table is not None, "the page holds no table named Spielfeld"):
+            return 1
+
+        # The tree.
+        t = table.queryTable()
+        check((t.nRows, t.nColumns) == (24, 80), "the table is %d x %d" % (t.nRows, t.nColumns))
+        check(bool(table.description), "the board has no description")
+        for name, keys in BUTTONS:
+            button = find(doc, pyatspi.ROLE_PUSH_BUTTON, name)
+            if not check(button is not None, "no push button named " + name):
+                continue
+            check(bool(button.description), name + " has no description")
+            shortcuts = dict(a.split(":", 1) for a in button.getAttributes() if ":" in a)
+            check(shortcuts.get("keyshortcuts") == keys, "%s's keys are %r, not %s"
+                  % (name, shortcuts.get("keyshortcuts"), keys))
+        first = t.getAccessibleAt(0, 1)
+        check(first.description == "Zeile 1, Spalte 2", "cell 1, 2 is described as %r"
+              % first.description)
+
+        # Stopp and Zufall pressed through their actions: a random board, named cell by cell.
+        for name in ("Stopp", "Zufall"):
+            check(action(find(doc, pyatspi.ROLE_PUSH_BUTTON, name), "click", "press"),
+                  name + " has no press action")
+        names = wait_for(lambda: (lambda n: n if n.count("rot") > 400 else None)(cell_names(table)),
+                         15)
+        check(names is not None and all(n in STATES for n in names),
+              "Zufall pressed through its action: the cells are not a random board")
+
+        # Orca: the keys are pressed first, and what it said is read once it has ended.
+        orca = Orca()
+        wait_for(lambda: application_named("orca") or orca.process.poll() is not None, 90)
+        if not check(application_named("orca") is not None,
+                     "Orca did not appear on the AT-SPI bus; " + orca.account()):
+            return 1
+        wait_idle(orca.pid)
+        # The walk starts on the first button, the focus put there as a screen reader puts it.
+        find(doc, pyatspi.ROLE_PUSH_BUTTON, BUTTONS[0][0]).queryComponent().grabFocus()
+        wait_idle(orca.pid)
+        for _ in BUTTONS:
+            subprocess.run(["xdotool", "key", "Tab"], check=True)
+            wait_idle(orca.pid, quiet=0.8)
+        subprocess.run(["xdotool", "key", "Right"], check=True)
+        # The browser's events come to Orca after the focus has moved: it is idle only then.
+        check(wait_for(lambda: t.getAccessibleAt(0, 1).getState().contains(
+            pyatspi.STATE_FOCUSED), 10), "the focus did not move to the next cell")
+        wait_idle(orca.pid, quiet=2.5)
+        # The accelerators reach the program with Orca running, each seen in the cells' names.
+        # (A step shows the generation before it: two show the first.)
+        before = settled_names(table)
+        for keys, what in (("alt+z", "Zufall"), ("alt+n alt+n", "two steps"), ("alt+s", "Start"),
+                           ("alt+p", "Stopp"), ("alt+l", "leer")):
+            subprocess.run(["xdotool", "key", "--delay", "100"] + keys.split(), check=True)
+            if keys == "alt+s":
+                time.sleep(0.5)  # animating, then held by Stopp below
+                continue
+            after = wait_for(lambda: (lambda n: n if n != before else None)(settled_names(table)),
+                             20)
+            check(after is not None, "%s (%s) with Orca running changed no cell" % (keys, what))
+            before = after or before
+        check(before.count("leer") == 1920, "leer (alt+l) with Orca running left cells")
+        orca.end()
+
+        said = spoken(orca.log)
+        said = [s for i, s in enumerate(said) if i == 0 or s != said[i - 1]]
+        at = 0
+        for phrase in [name + " push button" for name, _ in BUTTONS[1:]] + ["Spielfeld"]:
+            found = next((i for i in range(at, len(said)) if said[i].startswith(phrase)), None)
+            if not check(found is not None, "Orca did not say %r, in order" % phrase):
+                break
+            at = found
+        after = " ".join(said[at + 1:])
+        check("Zeile 1, Spalte 2" in after,
+              "Orca did not speak the current cell's position after an arrow key")
+        check(any(s in after for s in STATES),
+              "Orca did not speak the current cell's state after an arrow key")
+        if failures:
+            print("Orca said, repeats folded: %s\n%s" % (said, orca.account()))
+    finally:
+        if orca is not None:
+            orca.end()
+        browser.terminate()
+        try:
+            browser.wait(20)
+        except subprocess.TimeoutExpired:
+            browser.kill()
+        server.terminate()
+        server.wait()
+        shutil.rmtree(profile, ignore_errors=True)
+    return summary()
+
+
+sys.exit(run(main))
