@@ -8,7 +8,7 @@ set -euo pipefail
 # Orca will not start while another Orca of the same user runs anywhere on the machine ("Another
 # screen reader process is already running"). Where the system lets a user make namespaces, it
 # runs in a process namespace of its own, where it sees only itself, as the tests start it
-# (tests/screens/screenreader.py); where it does not, only while no other runs.
+# (support/screenreader/screenreader.py); where it does not, only while no other runs.
 alone=(unshare --user --map-current-user --pid --fork --kill-child --mount-proc)
 if ! "${alone[@]}" true 2>/dev/null; then
     alone=()

@@ -28,7 +28,7 @@ awk '{ printf "a tick on a busy board: %d instructions (callgrind, %d ticks)\n",
     <<<"$counted"
 
 # The window's own figures, each in a private desktop session.
-session=$build/tests/session/session_run
+session=$build/support/session/session_run
 probe=$build/bench/window_probe
 echo "== X11 (Xvfb and openbox)"
 "$session" -- "$probe" "$seconds"

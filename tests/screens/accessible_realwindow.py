@@ -9,6 +9,7 @@ actions, and Orca speaking each Tab stop, the board, and the current cell after 
 
   accessible_realwindow.py PROGRAM
 """
+import os
 import struct
 import subprocess
 import sys
@@ -16,6 +17,8 @@ import time
 
 import pyatspi
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support",
+                                "screenreader"))
 from screenreader import (Orca, application_named, check, failures, find, run, spoken,
                           summary, wait_for, wait_idle)
 

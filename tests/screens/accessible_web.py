@@ -21,6 +21,8 @@ import urllib.request
 
 import pyatspi
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support",
+                                "screenreader"))
 from screenreader import (Orca, application_named, check, failures, find, run, spoken,
                           summary, wait_for, wait_idle)
 

@@ -8,7 +8,7 @@ set -uo pipefail
 session=$1
 program=$2
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../shared/testing.sh"
+. "$here/../../support/shell/testing.sh"
 other=
 cleanup() { [ -z "$other" ] || { kill "$other" && wait "$other"; }; }
 

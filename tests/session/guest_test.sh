@@ -6,7 +6,7 @@
 # its own result is given as this one's (77, skipped, too), once what it left is checked.
 #   guest_test.sh COMMAND [ARGS...]
 set -uo pipefail
-. "$(dirname "$0")/../shared/testing.sh"
+. "$(dirname "$0")/../../support/shell/testing.sh"
 bus=
 cleanup() { [ -z "$bus" ] || kill "$bus"; }
 

@@ -6,7 +6,7 @@
 #   session_test.sh SESSION_RUN
 set -uo pipefail
 session=$1
-. "$(dirname "$0")/../shared/testing.sh"
+. "$(dirname "$0")/../../support/shell/testing.sh"
 
 mkdir "$work/bin"
 real=$(command -v openbox)

@@ -7,7 +7,7 @@
 #   cache_test.sh TOOLS_DIR
 set -uo pipefail
 tools=$1
-. "$(dirname "$0")/../shared/testing.sh"
+. "$(dirname "$0")/../../support/shell/testing.sh"
 cleanup() { chmod -R u+rwx "$work"; }
 
 mkdir "$work/tools"

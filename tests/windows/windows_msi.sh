@@ -16,7 +16,7 @@ if [ "${1:-}" = --inside ]; then
     version=$3
     next=$4
     zip_files=$5
-    wine_exit=$(dirname "$0")/wine_exit.sh
+    wine_exit=$(dirname "$0")/../../support/wine/wine_exit.sh
     failures=0
     fail() {
         echo "FAIL: $*"

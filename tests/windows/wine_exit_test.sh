@@ -4,7 +4,7 @@
 # SLOWEXIT is the library that, preloaded, has Wine's server kill every process of Wine's.
 set -uo pipefail
 slowexit=$1
-wine_exit=$(dirname "$0")/wine_exit.sh
+wine_exit=$(dirname "$0")/../../support/wine/wine_exit.sh
 failures=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
