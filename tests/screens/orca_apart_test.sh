@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Where the system refuses user namespaces and another Orca of the same user runs (a person's
-# own, here one in a session of this script's), the screen-reader test on the real window runs
+# own, or else one in a session of this script's), the screen-reader test on the real window runs
 # all it can, then is skipped (77) saying why and what would let it run; the other Orca runs on.
 # unshare is stood in for, first on the PATH, by a script that fails as unshare fails there.
 #   orca_apart_test.sh SESSION_RUN PROGRAM
@@ -37,15 +37,16 @@ for _ in $(seq 300); do
     orca=$(orca_of) && break
     sleep 0.1
 done
-if [ -z "$orca" ] && grep -q "Another screen reader process is already running" "$work/other.out"; then
-    echo "skipped: the other Orca cannot start here: user namespaces are refused, and an Orca" \
-        "of this user already runs"
-    exit 77
+if [ -z "$orca" ] && grep -q "Another screen reader process is already running" "$work/other.out" &&
+    orca=$(pgrep -u "$(id -u)" -x orca | head -n 1); then
+    # User namespaces are refused and the person's own Orca runs: that is the other one.
+    echo "the other Orca: this user's own, process $orca"
 elif [ -z "$orca" ]; then
     echo "FAIL: the other Orca did not start: $(cat "$work/other.out")"
     exit 1
+else
+    echo "the other Orca: process $orca"
 fi
-echo "the other Orca: process $orca"
 
 mkdir "$work/bin"
 cat >"$work/bin/unshare" <<'REFUSED'
