@@ -21,13 +21,13 @@ import urllib.request
 
 import pyatspi
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support",
-                                "screenreader"))
+SUPPORT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support")
+sys.path[:0] = [os.path.join(SUPPORT, "screenreader"), os.path.join(SUPPORT, "buttons")]
+from buttons import buttons
 from screenreader import (Orca, application_named, check, failures, find, run, spoken,
                           summary, wait_for, wait_idle)
 
-BUTTONS = [("Nächster Zeittakt", "Alt+N"), ("Start", "Alt+S"), ("Stopp", "Alt+P"),
-           ("leer", "Alt+L"), ("Zufall", "Alt+Z")]
+BUTTONS = buttons()  # the window's own layout's
 STATES = ("leer", "grün", "rot")
 
 
@@ -112,11 +112,12 @@ def main():
         t = table.queryTable()
         check((t.nRows, t.nColumns) == (24, 80), "the table is %d x %d" % (t.nRows, t.nColumns))
         check(bool(table.description), "the board has no description")
-        for name, keys in BUTTONS:
+        for _, _, name, keys, description in BUTTONS:
             button = find(doc, pyatspi.ROLE_PUSH_BUTTON, name)
             if not check(button is not None, "no push button named " + name):
                 continue
-            check(bool(button.description), name + " has no description")
+            check(button.description == description, "%s is described as %r, not %r"
+                  % (name, button.description, description))
             shortcuts = dict(a.split(":", 1) for a in button.getAttributes() if ":" in a)
             check(shortcuts.get("keyshortcuts") == keys, "%s's keys are %r, not %s"
                   % (name, shortcuts.get("keyshortcuts"), keys))
@@ -141,7 +142,7 @@ def main():
             return 1
         wait_idle(orca.pid)
         # The walk starts on the first button, the focus put there as a screen reader puts it.
-        find(doc, pyatspi.ROLE_PUSH_BUTTON, BUTTONS[0][0]).queryComponent().grabFocus()
+        find(doc, pyatspi.ROLE_PUSH_BUTTON, BUTTONS[0].name).queryComponent().grabFocus()
         wait_idle(orca.pid)
         for _ in BUTTONS:
             subprocess.run(["xdotool", "key", "Tab"], check=True)
@@ -170,7 +171,7 @@ def main():
         said = spoken(orca.log)
         said = [s for i, s in enumerate(said) if i == 0 or s != said[i - 1]]
         at = 0
-        for phrase in [name + " push button" for name, _ in BUTTONS[1:]] + ["Spielfeld"]:
+        for phrase in [b.name + " push button" for b in BUTTONS[1:]] + ["Spielfeld"]:
             found = next((i for i in range(at, len(said)) if said[i].startswith(phrase)), None)
             if not check(found is not None, "Orca did not say %r, in order" % phrase):
                 break
