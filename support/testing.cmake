@@ -75,3 +75,32 @@ function(tolvar_test name)
         endif()
     endforeach()
 endfunction()
+
+# The Windows build of this tree (TOLVAR_WINDOWS_BUILD, which ./dev test makes), tested under Wine
+# (tests/windows/): its zip unpacked, a Wine prefix readied as the template of every test's own,
+# and its cross-built tests and probe. Without it the Windows tests are skipped.
+set(TOLVAR_WINDOWS_BUILD "" CACHE PATH "A Windows build of this tree, to test under Wine")
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT TOLVAR_SANITIZE)
+    set(TOLVAR_WINE ${PROJECT_BINARY_DIR}/wine) # the template, the prefixes and the unpacked zip
+    set(TOLVAR_WINDOWS_STAGE tolvar-${PROJECT_VERSION}-windows-x86_64)
+    set(TOLVAR_WINDOWS_EXE ${TOLVAR_WINE}/unpacked/${TOLVAR_WINDOWS_STAGE}/tolvar.exe)
+    set(TOLVAR_WINDOWS_NEEDS NEEDS wine:wine wineserver:libwine unzip:unzip)
+    if(NOT TOLVAR_WINDOWS_BUILD)
+        list(APPEND TOLVAR_WINDOWS_NEEDS SKIP "this build was given no Windows build to test \
+(TOLVAR_WINDOWS_BUILD): ./dev test builds one and gives it")
+    endif()
+endif()
+# tolvar_windows_test(NAME): the cross-built NAME_test.exe under Wine, as windows_NAME, in a prefix
+# of its own made from the template (tests/windows/).
+function(tolvar_windows_test name)
+    if(NOT TOLVAR_WINE)
+        return()
+    endif()
+    tolvar_test(windows_${name} LABEL windows
+        SESSION --wine=${TOLVAR_WINE}/${name} --wine-template=${TOLVAR_WINE}/template
+        ${TOLVAR_WINDOWS_NEEDS}
+        COMMAND ${PROJECT_SOURCE_DIR}/support/wine/wine_run.sh
+            ${TOLVAR_WINDOWS_BUILD}/${name}_test.exe
+        TIMEOUT 300)
+    set_tests_properties(windows_${name} PROPERTIES FIXTURES_REQUIRED windows)
+endfunction()
