@@ -21,26 +21,26 @@ QList<ButtonFacts> read()
     QXmlStreamReader xml(&file);
     QHash<QString, ButtonFacts> found;
     QStringList order;
-    ButtonFacts* button = nullptr;
+    QString button; // the object name of the Button being read, none outside one
     QString property;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == u"widget") {
             button = xml.attributes().value(QLatin1String("class")) == u"Button"
-                ? &found[xml.attributes().value(QLatin1String("name")).toString()]
-                : nullptr;
-            if (button)
-                button->object = xml.attributes().value(QLatin1String("name")).toString();
+                ? xml.attributes().value(QLatin1String("name")).toString()
+                : QString();
+            if (!button.isEmpty())
+                found[button].object = button;
         } else if (xml.isEndElement() && xml.name() == u"widget") {
-            button = nullptr;
+            button.clear();
         } else if (xml.isStartElement() && xml.name() == u"property") {
             property = xml.attributes().value(QLatin1String("name")).toString();
-        } else if (xml.isStartElement() && xml.name() == u"string" && button) {
+        } else if (xml.isStartElement() && xml.name() == u"string" && !button.isEmpty()) {
             const QString text = xml.readElementText();
             if (property == u"text")
-                button->caption = text;
+                found[button].caption = text;
             else if (property == u"accessibleDescription")
-                button->description = text;
+                found[button].description = text;
         } else if (xml.isStartElement() && xml.name() == u"tabstop") {
             order << xml.readElementText();
         }
