@@ -19,7 +19,8 @@ using namespace QtWaylandClient;
 constexpr char key[] = "tolvar"; // as in titlebar.json
 
 // The frame around the window's client area: the bar on top and a thin border.
-constexpr QMargins frame(3, 30, 3, 3);
+constexpr int border = 3;
+constexpr QMargins frame(border, 30, border, border);
 constexpr int iconSize = 22;
 constexpr int buttonSize = 18;
 constexpr int spacing = 5;
@@ -47,25 +48,26 @@ protected:
         painter.setPen(palette.color(QPalette::Active, QPalette::Mid));
         painter.drawRect(whole.adjusted(0, 0, -1, -1));
 
-        const QRect bar(whole.left(), whole.top(), whole.width(), frame.top());
+        const QRect strip(whole.left(), whole.top(), whole.width(), frame.top());
         const QIcon icon = window()->icon();
-        int titleLeft = bar.left() + frame.left() + spacing;
+        int titleLeft = strip.left() + frame.left() + spacing;
         if (!icon.isNull()) {
             icon.paint(&painter,
-                QRect(titleLeft, bar.top() + (bar.height() - iconSize) / 2, iconSize, iconSize));
+                QRect(
+                    titleLeft, strip.top() + (strip.height() - iconSize) / 2, iconSize, iconSize));
             titleLeft += iconSize + spacing;
         }
         // The title in the middle of the bar, between the icon and the button, elided to fit.
         const QRect button = closeButton();
         const int room
-            = qMin(bar.center().x() - titleLeft, button.left() - spacing - bar.center().x());
+            = qMin(strip.center().x() - titleLeft, button.left() - spacing - strip.center().x());
         QFont font = painter.font();
         font.setBold(true);
         painter.setFont(font);
         const QString title = painter.fontMetrics().elidedText(
             window()->title(), Qt::ElideRight, qMax(0, 2 * room));
         painter.setPen(ink);
-        painter.drawText(QRect(bar.center().x() - room, bar.top(), 2 * room, bar.height()),
+        painter.drawText(QRect(strip.center().x() - room, strip.top(), 2 * room, strip.height()),
             Qt::AlignCenter | Qt::TextSingleLine, title);
 
         // The close button: a cross.
@@ -80,28 +82,26 @@ protected:
     bool handleMouse(QWaylandInputDevice* device, const QPointF& local, const QPointF&,
         Qt::MouseButtons buttons, Qt::KeyboardModifiers) override
     {
-        const QRect whole = waylandWindow()->windowContentGeometry();
-        const bool onBar = local.y() >= whole.top() + frame.left()
-            && local.y() < whole.top() + frame.top() && local.x() >= whole.left() + frame.left()
-            && local.x() < whole.right() + 1 - frame.right();
-        const bool inside = whole.marginsRemoved(frame).contains(local.toPoint());
-        if (inside) {
+        const QPoint at = local.toPoint();
+        if (clientArea().contains(at)) {
             setMouseButtons(buttons);
-            return false; // the client area's
+            return false; // the window's own
         }
 #if QT_CONFIG(cursor)
         if (device != nullptr)
             waylandWindow()->restoreMouseCursor(device);
 #endif
-        if (onBar && closeButton().contains(local.toPoint())) {
+        // The close button closes at a release over it of a press that began there.
+        if (closeButton().contains(at)) {
             if (isLeftClicked(buttons))
                 pressedClose = true;
             else if (isLeftReleased(buttons) && pressedClose)
                 QWindowSystemInterface::handleCloseEvent(window());
-        } else if (onBar && device != nullptr && isRightClicked(buttons)) {
-            showWindowMenu(device);
-        } else if (onBar && device != nullptr) {
-            startMove(device, buttons);
+        } else if (bar().contains(at) && device != nullptr) {
+            if (isRightClicked(buttons))
+                showWindowMenu(device);
+            else
+                startMove(device, buttons);
         }
         if (!(buttons & Qt::LeftButton))
             pressedClose = false;
@@ -112,21 +112,31 @@ protected:
     bool handleTouch(QWaylandInputDevice* device, const QPointF& local, const QPointF&,
         QEventPoint::State state, Qt::KeyboardModifiers) override
     {
-        const QRect whole = waylandWindow()->windowContentGeometry();
-        if (state != QEventPoint::Pressed || whole.marginsRemoved(frame).contains(local.toPoint()))
+        const QPoint at = local.toPoint();
+        if (state != QEventPoint::Pressed || clientArea().contains(at))
             return false;
-        if (closeButton().contains(local.toPoint()))
+        QWaylandShellSurface* shellSurface = waylandWindow()->shellSurface();
+        if (closeButton().contains(at))
             QWindowSystemInterface::handleCloseEvent(window());
-        else if (device != nullptr && local.y() < whole.top() + frame.top())
-            waylandWindow()->shellSurface()->move(device);
+        else if (bar().contains(at) && device != nullptr && shellSurface != nullptr)
+            shellSurface->move(device);
         return true;
     }
 
 private:
+    // In the surface's coordinates: the window's client area, the bar above it between the
+    // borders, and the close button at the bar's right end.
+    QRect clientArea() const { return waylandWindow()->windowContentGeometry() - frame; }
+    QRect bar() const
+    {
+        const QRect whole = waylandWindow()->windowContentGeometry();
+        return QRect(whole.left() + border, whole.top() + border, whole.width() - 2 * border,
+            frame.top() - border);
+    }
     QRect closeButton() const
     {
         const QRect whole = waylandWindow()->windowContentGeometry();
-        return QRect(whole.right() + 1 - frame.right() - spacing - buttonSize,
+        return QRect(whole.right() + 1 - border - spacing - buttonSize,
             whole.top() + (frame.top() - buttonSize) / 2, buttonSize, buttonSize);
     }
 
