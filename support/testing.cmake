@@ -30,8 +30,8 @@ endif()
 # it is skipped (exit code 77, which no runner of ours ends with otherwise) and says what would
 # let it run; so is a test that finds so itself. A test that fails keeps its session's files in
 # test-logs/NAME/ of the build folder, which its message names. With GUEST, it runs again as
-# guest_NAME from inside a desktop session of guest_test.sh's, which checks that nothing of it is
-# left there.
+# guest_NAME from inside a desktop session of support/session/guest.sh's, which checks that
+# nothing of it is left there.
 function(tolvar_test name)
     cmake_parse_arguments(T "GUEST" "LABEL;TIMEOUT;SKIP" "COMMAND;SESSION;NEEDS;ENVIRONMENT"
         ${ARGN})
@@ -60,7 +60,7 @@ function(tolvar_test name)
                 --logs=${PROJECT_BINARY_DIR}/test-logs/${test} -- ${T_COMMAND})
         endforeach()
         if(T_GUEST)
-            list(PREPEND command_guest_${name} ${PROJECT_SOURCE_DIR}/tests/session/guest_test.sh)
+            list(PREPEND command_guest_${name} ${PROJECT_SOURCE_DIR}/support/session/guest.sh)
         endif()
     endif()
     foreach(test IN LISTS tests)

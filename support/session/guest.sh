@@ -4,9 +4,9 @@
 # folder of this script's own, it leaves no name and no connection on that bus, nothing new or
 # changed in that home, and the temp folder as it was. The command is a test as ctest runs it;
 # its own result is given as this one's (77, skipped, too), once what it left is checked.
-#   guest_test.sh COMMAND [ARGS...]
+#   guest.sh COMMAND [ARGS...]
 set -uo pipefail
-. "$(dirname "$0")/../../support/shell/testing.sh"
+. "$(dirname "$0")/../shell/testing.sh"
 bus=
 cleanup() { [ -z "$bus" ] || kill "$bus"; }
 
