@@ -35,9 +35,15 @@ QString programPath()
     return path != nullptr ? QString::fromLocal8Bit(path) : QStringLiteral("tolvar");
 }
 
+// The desktop of the table (support/session/desktops.txt) that TOLVAR_DESKTOP names, openbox
+// unless it names one.
+QString desktopName() { return qEnvironmentVariable("TOLVAR_DESKTOP", QStringLiteral("openbox")); }
+
 Session::Parts sessionParts(QSize screen = { 2560, 1440 })
 {
-    return { .screen = screen, .winePrefix = qEnvironmentVariable("TOLVAR_WINE_PREFIX") };
+    return { .desktop = desktopName(),
+        .screen = screen,
+        .winePrefix = qEnvironmentVariable("TOLVAR_WINE_PREFIX") };
 }
 
 bool underWine() { return !qEnvironmentVariableIsEmpty("TOLVAR_WINE_PREFIX"); }
@@ -125,8 +131,10 @@ TEST_F(RealWindow, StartsInPlaceWithTheBoardAnimatedToEmpty)
 {
     if (underWine())
         EXPECT_EQ(program->clientArea().topLeft(), clientUnderWine);
-    else
+    else if (session->desktop().program == "x11")
         EXPECT_EQ(program->frame().topLeft(), QPoint(689, 149));
+    else // a Wayland client has no say in where it goes: its compositor places it on the screen
+        EXPECT_TRUE(QRect(0, 0, 2560, 1440).contains(program->frame())) << "off the screen";
     EXPECT_EQ(program->clientArea().size(), QSize(1236, 621));
 
     // The lone green start cell is gone after two ticks.
