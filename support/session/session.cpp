@@ -257,8 +257,9 @@ const std::vector<Session::Desktop>& Session::desktops()
                 = [](const QString& field) { return field == "-" ? QString() : field; };
             Desktop desktop { fields.value(0), fields.value(1), orNone(fields.value(2)),
                 orNone(fields.value(3)).split(' ', Qt::SkipEmptyParts), orNone(fields.value(4)),
-                orNone(fields.value(5)).split(' ', Qt::SkipEmptyParts), {} };
-            for (const QString& need : fields.value(6).split(' ', Qt::SkipEmptyParts)) {
+                orNone(fields.value(5)), orNone(fields.value(6)).split(' ', Qt::SkipEmptyParts),
+                {} };
+            for (const QString& need : fields.value(7).split(' ', Qt::SkipEmptyParts)) {
                 if (need.contains(':')) // a package alone is ./dev's to install
                     desktop.needs.push_back({ need.section(':', 0, 0), need.section(':', 1) });
             }
@@ -472,14 +473,25 @@ bool Session::startDesktop(Part& part, const Step& step)
         }
         argv[0] = copy;
     }
+    bool ready = false;
     if (line.ready == "x-answers")
-        return startX(part, argv);
-    if (line.ready == "manages-a-window")
-        return startWindowManager(part, argv);
-    if (line.ready == "wayland-answers")
-        return startCompositor(part, argv);
-    part.failedCheck = "no way to tell it is ready: " + line.ready;
-    return false;
+        ready = startX(part, argv);
+    else if (line.ready == "manages-a-window")
+        ready = startWindowManager(part, argv);
+    else if (line.ready == "wayland-answers")
+        ready = startCompositor(part, argv);
+    else
+        part.failedCheck = "no way to tell it is ready: " + line.ready;
+    // And the services it starts are up (KWin's global shortcuts, without which Alt+F4 closes
+    // nothing).
+    for (const QString& service : line.services) {
+        ready = ready && part.until(15, "the service " + service + " up", [&] {
+            return busCall({ "--session", "--dest=org.freedesktop.DBus", "/",
+                               "org.freedesktop.DBus.NameHasOwner", "string:" + service })
+                .contains("boolean true");
+        });
+    }
+    return ready;
 }
 
 bool Session::startX(Part& part, const QStringList& argv)
@@ -530,9 +542,22 @@ bool Session::startWindowManager(Part& part, const QStringList& argv)
             && run({ "xprop", "-id", window, "_NET_FRAME_EXTENTS" }).contains('=')
             && run({ "xdotool", "getwindowfocus" }).trimmed() == window;
     });
-    stop(probe);
+    // And it closes the window on Alt+F4, as the tests close the program: KWin grabs its keys
+    // only a while after it manages windows (through its global shortcuts' service), and a key
+    // pressed before that goes to the window.
+    auto askedSince = Clock::time_point {};
+    const bool closes = managed && part.until(10, "closing a window on Alt+F4", [&] {
+        if (Clock::now() - askedSince > std::chrono::milliseconds(500)) {
+            run({ "xdotool", "key", "alt+F4" });
+            askedSince = Clock::now();
+        }
+        int status = 0;
+        return waitpid(probe, &status, WNOHANG) == probe;
+    });
+    if (!closes)
+        stop(probe);
     within(5, gone); // before anything else maps a window
-    return managed && part.alive();
+    return closes && part.alive();
 }
 
 QString Session::busCall(const QStringList& arguments, bool* ok) const

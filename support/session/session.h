@@ -42,6 +42,7 @@ public:
         QString on; // the desktop it runs on, or empty
         QStringList starts; // empty for none
         QString ready;
+        QString maximiseKey; // empty where the desktop has none
         QStringList services; // D-Bus services of the machine's that its bus may start
         std::vector<Need> needs; // its own, without those of the desktop it runs on
     };
