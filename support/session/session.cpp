@@ -579,13 +579,20 @@ bool Session::startBus(Part& part, const Step&)
     // their own).
     const QString services = runtime + "/bus-services";
     QDir(runtime).mkpath("bus-services");
+    const auto add = [&](const QString& service) {
+        const QString file = QStandardPaths::locate(
+            QStandardPaths::GenericDataLocation, "dbus-1/services/" + service + ".service");
+        const QString copy = services + '/' + service + ".service";
+        QFile::remove(copy); // of an attempt before
+        return !file.isEmpty() && QFile::copy(file, copy);
+    };
+    // And dconf's, where it is installed: the store of the session's settings (GSettings), which
+    // writes them into the session's own config folder; the AT-SPI bus's launcher keeps there
+    // whether assistive technology is on, and reads it back.
+    add(QStringLiteral("ca.desrt.dconf"));
     for (const Desktop* line : chainOf(wanted.desktop)) {
         for (const QString& service : line->services) {
-            const QString file = QStandardPaths::locate(
-                QStandardPaths::GenericDataLocation, "dbus-1/services/" + service + ".service");
-            const QString copy = services + '/' + service + ".service";
-            QFile::remove(copy); // of an attempt before
-            if (file.isEmpty() || !QFile::copy(file, copy)) {
+            if (!add(service)) {
                 part.failedCheck = "no service file of " + service + " to copy";
                 return false;
             }

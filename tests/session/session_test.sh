@@ -80,10 +80,12 @@ XDG_DATA_DIRS="$work/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" "$sess
 ! grep -q '"org.tolvar.Installed"' "$work/out" && grep -q "ServiceUnknown" "$work/out" ||
     fail "the session's bus knew of an installed service: $(cat "$work/out")"
 [ ! -e "$work/started" ] || fail "the session's bus started an installed service"
-# None of the machine's own is known to it either.
+# None of the machine's own is known to it either, but dconf's, the store of the session's settings
+# (which writes into the session's folder).
 for file in /usr/share/dbus-1/services/*.service; do
     [ -e "$file" ] || continue
     name=$(sed -n 's/^Name=//p' "$file")
+    [ "$name" = ca.desrt.dconf ] && continue
     grep -q "\"$name\"" "$work/out" && fail "the session's bus would start $name ($file)"
 done
 # A desktop's own it starts: KWin's global shortcuts on X11.
