@@ -69,8 +69,15 @@ Program::Program(const Session& s, const QString& path, double scale)
             window = ownWindows({ "--onlyvisible", "--name", "^tolvar$" }).value(0).toULong();
         return started() || waitForExit(0).how != Exit::How::timedOut;
     });
-    if (onWayland && found)
+    if (onWayland && found) {
+        // Where the compositor has placed it, and keeps it: the same in two looks apart.
+        within(10, [&] {
+            const auto first = onScreen();
+            sleepMs(200);
+            return first && first == onScreen();
+        });
         return; // shown, and given the focus by the compositor
+    }
     if (window == 0) {
         // Say what there is instead, for the failure's message.
         std::ostringstream ended;

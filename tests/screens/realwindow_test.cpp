@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -59,7 +60,18 @@ constexpr QPoint clientUnderWine { 688, 171 };
 
 class RealWindow : public ::testing::Test, protected Person {
 protected:
-    static void SetUpTestSuite() { session = std::make_unique<Session>(sessionParts()); }
+    static void SetUpTestSuite()
+    {
+        session = std::make_unique<Session>(sessionParts());
+        // A desktop beyond openbox, on which every X11 test here stands, that cannot start on
+        // this machine: its tests are skipped (the exit code ctest takes for it), saying why.
+        if (!session->ok() && desktopName() != "openbox") {
+            std::printf("skipped: %s cannot start here: %s\n", qPrintable(desktopName()),
+                qPrintable(session->failure()));
+            std::fflush(stdout);
+            std::_Exit(77);
+        }
+    }
     static void TearDownTestSuite() { session.reset(); }
 
     void SetUp() override
