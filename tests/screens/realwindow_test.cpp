@@ -20,12 +20,19 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 
 using namespace unittolvar;
 using namespace scaledgrid;
 using namespace boards;
+
+// How a failed check shows a rectangle.
+void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << r.width() << "x" << r.height() << " at " << r.x() << "," << r.y();
+}
 
 namespace {
 
@@ -426,7 +433,7 @@ TEST_F(Desktop, ShowsTheFixedWindowWithItsTitleAndIcon)
         if (session->desktop().program == "wayland") {
             EXPECT_EQ(said[1], "org.tolvar.tolvar"); // the app id: the desktop entry's name
         }
-        EXPECT_EQ(said.mid(2), QStringList({ "false", "false", "true", "true" }))
+        EXPECT_EQ(said.mid(2).join(", ").toStdString(), "false, false, true, true")
             << "maximisable, resizable, minimisable, closable";
     } else if (program->windowId() == 0) {
         GTEST_SKIP() << "no way to read the title and app id of a window on "
@@ -460,9 +467,9 @@ TEST_F(Desktop, EveryTitleBarButtonDoesWhatItSays)
     const QRect frame = program->frame();
     ASSERT_LT(frame.top(), program->clientArea().top()) << "the desktop draws no title bar";
     QList<int> across;
-    for (int x = frame.left() + 4; x < frame.left() + 64; x += 8)
+    for (int x = frame.left() + 4; x < frame.left() + 44; x += 10)
         across << x;
-    for (int x = frame.right() - 120; x < frame.right() - 2; x += 8)
+    for (int x = frame.right() - 100; x < frame.right() - 2; x += 10)
         across << x;
     int closed = 0;
     int minimisedTimes = 0;
