@@ -30,14 +30,15 @@ awk '{ printf "a tick on a busy board: %d instructions (callgrind, %d ticks)\n",
 # The window's own figures, each in a private desktop session.
 session=$build/support/session/session_run
 probe=$build/bench/window_probe
-echo "== X11 (Xvfb and openbox)"
-"$session" -- "$probe" "$seconds"
-echo "== X11 with Orca listening (AT-SPI bus on, speech to its log only)"
+# On each desktop of the sessions' table that shows a window (support/session/desktops.txt), the
+# bare X display aside.
+for desktop in $(awk -F'|' '/^[a-z]/ && $2 !~ /none/ && $5 !~ /x-answers/ { print $1 }' \
+    "$here/../support/session/desktops.txt"); do
+    echo "== $desktop"
+    "$session" --desktop="$desktop" -- "$probe" "$seconds"
+done
+echo "== openbox with Orca listening (AT-SPI bus on, speech to its log only)"
 "$session" --accessibility -- "$here/orca_probe.sh" "$probe" "$seconds"
-echo "== Wayland: weston (headless, pixman)"
-"$session" --wayland=weston -- "$probe" "$seconds"
-echo "== Wayland: mutter (headless, GNOME's compositor)"
-"$session" --wayland=mutter -- "$probe" "$seconds"
 echo "== Windows: the probe cross-built, under Wine in Xvfb and openbox"
 "$session" --wine="$PWD/$build/wine/bench-prefix" -- wine "$build-windows/window_probe.exe" \
     "$seconds"
@@ -53,10 +54,10 @@ sed -i '/access\.js/d' "$bare/index.html"
 # (The browser in a session too, with its own home, runtime folder and bus; no display.)
 for round in 1 2; do
     echo "-- round $round, the page (in the first, at rest and stopped against its floor)"
-    "$session" --no-display -- "$build/bench/web_probe" $([ "$round" = 1 ] && echo --floor) \
+    "$session" --desktop=none -- "$build/bench/web_probe" $([ "$round" = 1 ] && echo --floor) \
         "$build/web" "$seconds"
     echo "-- round $round, the page without its layer for screen readers"
-    "$session" --no-display -- "$build/bench/web_probe" "$bare" "$seconds"
+    "$session" --desktop=none -- "$build/bench/web_probe" "$bare" "$seconds"
 done
 echo "== The page with Orca listening: Chromium in a window on Xvfb and openbox, AT-SPI bus on"
 "$session" --accessibility -- "$here/orca_probe.sh" "$build/bench/web_probe" --on-display \

@@ -3,8 +3,9 @@
 # where the machine lacks it, the test is skipped and says so:
 #   unit      nothing but the build and a D-Bus daemon for the test's own bus: the engine, the
 #             widgets and the cache of ./dev (./dev test --quick)
-#   session   a private desktop session: X11 (Xvfb, openbox, xdotool), Wayland (weston,
-#             mutter), AT-SPI, and Orca with pyatspi
+#   session   a private desktop session, of each desktop in support/session/desktops.txt (X11
+#             with openbox or KWin, Wayland with weston, mutter or KWin), AT-SPI, and Orca with
+#             pyatspi
 #   web       the page (TOLVAR_WEB_PAGE) in Chromium with ChromeDriver
 #   windows   the Windows build (TOLVAR_WINDOWS_BUILD) under Wine
 #   analysis  valgrind, clang-tidy and clang-format
@@ -25,7 +26,9 @@ endif()
 #             [NEEDS program:package...] [SKIP reason] [ENVIRONMENT var=value...] [TIMEOUT seconds]
 #             [GUEST])
 # On Linux every test runs in a session of its own (support/session/session_run): the parts that
-# SESSION names, or none but its own folder (home, runtime, config, cache, temp) and bus. Where
+# SESSION names (session_run's options: --desktop=NAME, and --needs-of=NAME for a test that makes
+# sessions of that desktop itself), or none but its own folder (home, runtime, config, cache,
+# temp) and bus. Where
 # the machine lacks a program of NEEDS or of the session's parts, or SKIP says why it cannot run,
 # it is skipped (exit code 77, which no runner of ours ends with otherwise) and says what would
 # let it run; so is a test that finds so itself. A test that fails keeps its session's files in
@@ -46,7 +49,7 @@ function(tolvar_test name)
             list(TRANSFORM T_COMMAND REPLACE "^${program}$" "$<TARGET_FILE:${program}>" AT 0)
         endif()
         if(NOT T_SESSION)
-            set(T_SESSION --no-display)
+            set(T_SESSION --desktop=none)
         endif()
         list(TRANSFORM T_NEEDS PREPEND --needs=)
         if(T_SKIP)
@@ -103,4 +106,20 @@ function(tolvar_windows_test name)
             ${TOLVAR_WINDOWS_BUILD}/${name}_test.exe
         TIMEOUT 300)
     set_tests_properties(windows_${name} PROPERTIES FIXTURES_REQUIRED windows)
+endfunction()
+
+# tolvar_desktops(VARIABLE ON on): the names of the desktops in support/session/desktops.txt that
+# run on the desktop `on` (x11: those driven through their X display, by xdotool and xwd, as a
+# person drives them), in the table's order.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/support/session/desktops.txt)
+function(tolvar_desktops variable on_keyword on)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/support/session/desktops.txt lines REGEX "^[a-z]")
+    set(names "")
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^([^ |]+) *[|] *[^ |]+ *[|] *([^ |]+)" AND CMAKE_MATCH_2 STREQUAL on)
+            list(APPEND names ${CMAKE_MATCH_1})
+        endif()
+    endforeach()
+    set(${variable} ${names} PARENT_SCOPE)
 endfunction()

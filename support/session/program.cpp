@@ -2,10 +2,12 @@
 #include "program.h"
 
 #include "processes.h"
+#include "scaledgrid.h"
 
 #include <QFile>
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <ostream>
 #include <sstream>
@@ -23,6 +25,8 @@ int openLog(const QString& path)
 
 Program::Program(const Session& s, const QString& path, double scale)
     : session(s)
+    , onWayland(s.desktop().program == "wayland")
+    , scale(scale)
 {
     QStringList environment = s.environment();
     // A Windows build runs under Wine, where the scale is the display's, in dots per inch in the
@@ -59,9 +63,21 @@ Program::Program(const Session& s, const QString& path, double scale)
         return;
     }
     within(30, [&] {
-        window = ownWindows({ "--onlyvisible", "--name", "^tolvar$" }).value(0).toULong();
-        return window != 0 || waitForExit(0).how != Exit::How::timedOut;
+        if (onWayland)
+            found = onScreen().has_value();
+        else
+            window = ownWindows({ "--onlyvisible", "--name", "^tolvar$" }).value(0).toULong();
+        return started() || waitForExit(0).how != Exit::How::timedOut;
     });
+    if (onWayland && found) {
+        // Where the compositor has placed it, and keeps it: the same in two looks apart.
+        within(10, [&] {
+            const auto first = onScreen();
+            sleepMs(200);
+            return first && first == onScreen();
+        });
+        return; // shown, and given the focus by the compositor
+    }
     if (window == 0) {
         // Say what there is instead, for the failure's message.
         std::ostringstream ended;
@@ -117,8 +133,44 @@ QStringList Program::ownWindows(const QStringList& which) const
     return found;
 }
 
+std::optional<std::pair<QRect, QRect>> Program::onScreen() const
+{
+    const QImage shot = session.screenshot();
+    const std::optional<scaledgrid::Grid> grid = scaledgrid::find(shot, scale);
+    if (!grid || shot.isNull())
+        return std::nullopt;
+    // The frame: all that differs from the empty screen around the grid, found along the lines
+    // through the grid's top-left corner; the client area inside it, its top-left at the grid's,
+    // as far from the frame's right and bottom edge as from its left.
+    const QRgb empty = shot.pixel(0, 0);
+    const QPoint corner = grid->origin;
+    const auto reach = [&](QPoint step) {
+        QPoint p = corner;
+        while (QRect(QPoint(0, 0), shot.size()).contains(p + step) && shot.pixel(p + step) != empty)
+            p += step;
+        return p;
+    };
+    const QRect frame(QPoint(reach({ -1, 0 }).x(), reach({ 0, -1 }).y()),
+        QPoint(reach({ 1, 0 }).x(), reach({ 0, 1 }).y()));
+    const int border = corner.x() - frame.left();
+    const QRect client(corner, frame.bottomRight() - QPoint(border, border));
+    return std::pair { client, frame };
+}
+
+QImage Program::screenshot() const
+{
+    if (!onWayland)
+        return session.screenshot(window);
+    const auto where = onScreen();
+    return where ? session.screenshot().copy(where->first) : QImage();
+}
+
 QRect Program::clientArea() const
 {
+    if (onWayland) {
+        const auto where = onScreen();
+        return where ? where->first : QRect();
+    }
     const QString info = session.run({ "xwininfo", "-id", QString::number(window) });
     const auto value = [&](const QString& label) {
         const int at = info.indexOf(label);
@@ -130,6 +182,10 @@ QRect Program::clientArea() const
 
 QRect Program::frame() const
 {
+    if (onWayland) {
+        const auto where = onScreen();
+        return where ? where->second : QRect();
+    }
     const QString extents
         = session.run({ "xprop", "-id", QString::number(window), "_NET_FRAME_EXTENTS" });
     const QStringList parts = extents.section('=', 1).split(',');
@@ -144,6 +200,8 @@ QRect Program::frame() const
 
 bool Program::activate() const
 {
+    if (onWayland) // the one window, which keeps the compositor's focus
+        return found && pid > 0 && ::kill(pid, 0) == 0;
     const QString id = QString::number(window);
     auto asked = std::chrono::steady_clock::time_point {};
     return within(30, [&] {
@@ -158,6 +216,8 @@ bool Program::activate() const
 
 bool Program::minimise() const
 {
+    if (onWayland) // no X window to ask for it
+        return false;
     const QString id = QString::number(window);
     session.xdotool({ "windowminimize", id });
     return within(30, [&] {

@@ -1,6 +1,8 @@
 // The program under test, started in a desktop session as a person starts it (a Windows build
 // under Wine, by cmd), its window found and framed by the window manager, and watched until it
-// exits.
+// exits. On a Wayland compositor that shows its output on the session's X display (KWin), the
+// window is found on that display's screen by its grid, and its frame by what the compositor
+// draws around it.
 #pragma once
 
 #include "session.h"
@@ -12,6 +14,7 @@
 #include <iosfwd>
 #include <optional>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 class Program {
@@ -39,9 +42,10 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    bool started() const { return window != 0; }
+    bool started() const { return window != 0 || found; }
     // The window's contents as they are on the screen now.
-    QImage screenshot() const { return session.screenshot(window); }
+    QImage screenshot() const;
+    // The X window, or 0 for a Wayland client's.
     unsigned long windowId() const { return window; }
     // The program's processes, which under Wine are cmd's and those it starts: the process group
     // of the one started here.
@@ -72,6 +76,9 @@ private:
     pid_t pid = -1;
     std::optional<Exit> exited;
     unsigned long window = 0;
+    bool onWayland = false; // a Wayland client, whose window has no X window
+    bool found = false; // the Wayland client's window, on the screen
+    double scale = 1.0;
     QString errorLog;
     QString exitLog; // under Wine, what wine_exit.sh wrote, how the program ended last
     QString diagnosis;
@@ -83,6 +90,8 @@ private:
     // How the program ended, from how the process started here ended (its wait status), or
     // under Wine from what wine_exit.sh said.
     Exit exitFrom(int status) const;
+    // The Wayland client's client area and frame on the screen now, when it is there.
+    std::optional<std::pair<QRect, QRect>> onScreen() const;
     // Sets LogPixels, the screen's dots per inch in the Wine prefix's desktop settings.
     void setPrefixDotsPerInch(int dotsPerInch) const;
 };

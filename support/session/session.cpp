@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -155,7 +156,13 @@ struct Session::Part {
 
 Session::Session(const Parts& p)
     : wanted(p)
+    , shown(desktop(p.desktop))
 {
+    if (shown == nullptr) {
+        failed = QStringLiteral("no desktop %1 in the table of desktops (desktops.txt)")
+                     .arg(p.desktop);
+        return;
+    }
     failed = missing(needsOf(p));
     if (!failed.isEmpty())
         return;
@@ -233,29 +240,78 @@ bool Session::copyWineTemplate()
     return true;
 }
 
+const std::vector<Session::Desktop>& Session::desktops()
+{
+    static const std::vector<Desktop> table = [] {
+        std::vector<Desktop> lines;
+        static const char text[] =
+#include "desktops.inc"
+            ;
+        for (const QString& line : QString::fromUtf8(text).split('\n')) {
+            if (line.trimmed().isEmpty() || line.trimmed().startsWith('#'))
+                continue;
+            QStringList fields = line.split('|');
+            for (QString& field : fields)
+                field = field.trimmed();
+            const auto orNone
+                = [](const QString& field) { return field == "-" ? QString() : field; };
+            Desktop desktop { fields.value(0), fields.value(1), orNone(fields.value(2)),
+                orNone(fields.value(3)).split(' ', Qt::SkipEmptyParts), orNone(fields.value(4)),
+                orNone(fields.value(5)), orNone(fields.value(6)).split(' ', Qt::SkipEmptyParts),
+                {} };
+            for (const QString& need : fields.value(7).split(' ', Qt::SkipEmptyParts)) {
+                if (need.contains(':')) // a package alone is ./dev's to install
+                    desktop.needs.push_back({ need.section(':', 0, 0), need.section(':', 1) });
+            }
+            lines.push_back(std::move(desktop));
+        }
+        return lines;
+    }();
+    return table;
+}
+
+const Session::Desktop* Session::desktop(const QString& name)
+{
+    for (const Desktop& line : desktops())
+        if (line.name == name)
+            return &line;
+    return nullptr;
+}
+
+std::vector<const Session::Desktop*> Session::chainOf(const QString& name)
+{
+    std::vector<const Desktop*> chain;
+    for (const Desktop* line = desktop(name); line != nullptr && chain.size() < 8;
+         line = line->on.isEmpty() ? nullptr : desktop(line->on))
+        chain.insert(chain.begin(), line);
+    return chain;
+}
+
 std::vector<Session::Step> Session::stepsFor(const Parts& asked)
 {
+    // The desktop and those it runs on, the first started first; an X display before the bus,
+    // whose services see it, and every other part after the bus, which they use.
+    const std::vector<const Desktop*> chain = chainOf(asked.desktop);
     std::vector<Step> steps;
-    if (asked.display == Display::x11) {
-        steps.push_back({ "Xvfb", &Session::startX,
-            { { "Xvfb", "xvfb" }, { "xdpyinfo", "x11-utils" }, { "xdotool", "xdotool" },
-                { "xwd", "x11-apps" } } });
-        if (asked.windowManager)
-            steps.push_back({ "openbox", &Session::startWindowManager,
-                { { "openbox", "openbox" }, { "xprop", "x11-utils" }, { "xev", "x11-utils" } } });
-    }
+    const auto add = [&](bool beforeBus) {
+        for (const Desktop* line : chain) {
+            if (!line->starts.isEmpty() && (line->ready == "x-answers") == beforeBus)
+                steps.push_back({ line->starts.value(0).section(':', -1), &Session::startDesktop,
+                    line->needs, line });
+        }
+    };
+    add(true);
     steps.push_back({ "D-Bus session bus", &Session::startBus,
         { { "dbus-daemon", "dbus-daemon" }, { "dbus-send", "dbus-bin" } } });
+    add(false);
     if (asked.accessibility)
         steps.push_back({ "AT-SPI bus", &Session::startAccessibility,
             { { "/usr/libexec/at-spi-bus-launcher", "at-spi2-core" } } });
-    if (!asked.winePrefix.isEmpty() && asked.display == Display::x11)
+    const bool onX = std::any_of(
+        chain.begin(), chain.end(), [](const Desktop* line) { return line->program == "x11"; });
+    if (!asked.winePrefix.isEmpty() && onX)
         steps.push_back({ "wineserver", &Session::startWine,
             { { "wine", "wine" }, { "wineboot", "wine" }, { "wineserver", "libwine" } } });
-    if (asked.display == Display::weston)
-        steps.push_back({ "weston", &Session::startCompositor, { { "weston", "weston" } } });
-    if (asked.display == Display::mutter)
-        steps.push_back({ "mutter", &Session::startCompositor, { { "mutter", "mutter" } } });
     return steps;
 }
 
@@ -288,7 +344,7 @@ void Session::startAll(const std::vector<Step>& steps)
             return;
         }
         auto part = std::make_unique<Part>(steps[i].name, runtime);
-        const bool started = (this->*steps[i].start)(*part);
+        const bool started = (this->*steps[i].start)(*part, steps[i]);
         const std::size_t dead = firstDead();
         if (dead < parts.size()) { // an earlier part went meanwhile: start again from there
             rollBackTo(dead);
@@ -367,15 +423,16 @@ QStringList Session::environment() const
         << "MESA_SHADER_CACHE_DIR"
         << "MESA_GLSL_CACHE_DIR"
         << "WAYLAND_SOCKET";
-    if (wanted.display == Display::x11)
-        env << "DISPLAY=" + displayName() << "QT_QPA_PLATFORM=xcb"
+    // The program's display; and the X display a compositor runs on, for the tools that drive it
+    // (xdotool, xwd), the program on Qt's Wayland platform all the same.
+    env << (display >= 0 ? "DISPLAY=" + displayName() : QStringLiteral("DISPLAY"));
+    if (shown->program == "x11")
+        env << "QT_QPA_PLATFORM=xcb"
             << "WAYLAND_DISPLAY";
-    else if (wanted.display == Display::none)
-        env << "DISPLAY"
-            << "WAYLAND_DISPLAY";
+    else if (shown->program == "wayland")
+        env << "WAYLAND_DISPLAY=" + waylandSocket << "QT_QPA_PLATFORM=wayland";
     else
-        env << "WAYLAND_DISPLAY=" + waylandSocket << "QT_QPA_PLATFORM=wayland"
-            << "DISPLAY";
+        env << "WAYLAND_DISPLAY";
     env << "DBUS_SESSION_BUS_ADDRESS=" + busAddress;
     if (wanted.accessibility)
         env << QStringLiteral("TOLVAR_ASSISTIVE=%1").arg(wanted.assistive ? "on" : "off");
@@ -392,14 +449,57 @@ QStringList Session::environment() const
     return env;
 }
 
-bool Session::startX(Part& part)
+bool Session::onX() const { return display >= 0; }
+
+bool Session::startDesktop(Part& part, const Step& step)
 {
-    // Xvfb writes the display number it took to the file descriptor given to -displayfd: its
-    // standard output.
-    const QString size
-        = QStringLiteral("%1x%2x24").arg(wanted.screen.width()).arg(wanted.screen.height());
-    const std::string number = part.startForLine(
-        { "Xvfb", "-displayfd", "1", "-screen", "0", size, "-nolisten", "tcp", "-noreset" }, {});
+    const Desktop& line = *step.desktop;
+    QStringList argv;
+    for (QString word : line.starts) {
+        word.replace("{width}", QString::number(wanted.screen.width()))
+            .replace("{height}", QString::number(wanted.screen.height()))
+            .replace("{display}", displayName())
+            .replace("{socket}", waylandSocket);
+        argv << word;
+    }
+    if (argv[0].startsWith("copy:")) {
+        // A plain copy: the file capabilities of the installed program (kwin_wayland's
+        // CAP_SYS_RESOURCE) stay behind, without which a container lets it start.
+        const QString program = argv[0].mid(5);
+        const QString copy = runtime + '/' + program;
+        if (!QFile::exists(copy) && !QFile::copy(QStandardPaths::findExecutable(program), copy)) {
+            part.failedCheck = "no copy of " + program + " in " + runtime;
+            return false;
+        }
+        argv[0] = copy;
+    }
+    bool ready = false;
+    if (line.ready == "x-answers")
+        ready = startX(part, argv);
+    else if (line.ready == "manages-a-window")
+        ready = startWindowManager(part, argv);
+    else if (line.ready == "wayland-answers")
+        ready = startCompositor(part, argv);
+    else
+        part.failedCheck = "no way to tell it is ready: " + line.ready;
+    // And the services it starts are up (KWin's global shortcuts, without which Alt+F4 closes
+    // nothing).
+    for (const QString& service : line.services) {
+        ready = ready && part.until(15, "the service " + service + " up", [&] {
+            return busCall({ "--session", "--dest=org.freedesktop.DBus", "/",
+                               "org.freedesktop.DBus.NameHasOwner", "string:" + service })
+                .contains("boolean true");
+        });
+    }
+    return ready;
+}
+
+bool Session::startX(Part& part, const QStringList& argv)
+{
+    // The server writes the display number it took to the file descriptor given to -displayfd:
+    // its standard output.
+    display = -1;
+    const std::string number = part.startForLine(argv, {});
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
         return false;
     display = std::stoi(number);
@@ -411,9 +511,9 @@ bool Session::startX(Part& part)
     });
 }
 
-bool Session::startWindowManager(Part& part)
+bool Session::startWindowManager(Part& part, const QStringList& argv)
 {
-    part.start({ "openbox", "--sm-disable" }, environment());
+    part.start(argv, environment());
     const bool announced = part.until(10, "announcing itself with _NET_ACTIVE_WINDOW", [&] {
         return run({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK" }).contains("window id")
             && run({ "xprop", "-root", "_NET_SUPPORTED" }).contains("_NET_ACTIVE_WINDOW");
@@ -442,9 +542,22 @@ bool Session::startWindowManager(Part& part)
             && run({ "xprop", "-id", window, "_NET_FRAME_EXTENTS" }).contains('=')
             && run({ "xdotool", "getwindowfocus" }).trimmed() == window;
     });
-    stop(probe);
+    // And it closes the window on Alt+F4, as the tests close the program: KWin grabs its keys
+    // only a while after it manages windows (through its global shortcuts' service), and a key
+    // pressed before that goes to the window.
+    auto askedSince = Clock::time_point {};
+    const bool closes = managed && part.until(10, "closing a window on Alt+F4", [&] {
+        if (Clock::now() - askedSince > std::chrono::milliseconds(500)) {
+            run({ "xdotool", "key", "alt+F4" });
+            askedSince = Clock::now();
+        }
+        int status = 0;
+        return waitpid(probe, &status, WNOHANG) == probe;
+    });
+    if (!closes)
+        stop(probe);
     within(5, gone); // before anything else maps a window
-    return managed && part.alive();
+    return closes && part.alive();
 }
 
 QString Session::busCall(const QStringList& arguments, bool* ok) const
@@ -453,16 +566,72 @@ QString Session::busCall(const QStringList& arguments, bool* ok) const
         QStringList { "dbus-send", "--print-reply", "--reply-timeout=3000" } + arguments, ok);
 }
 
-bool Session::startBus(Part& part)
+bool Session::startBus(Part& part, const Step&)
 {
-    // Its socket where a desktop keeps its session bus's, in the runtime folder, not in /tmp
-    // as the session's configuration says (and not one left by an attempt before). The services
-    // it starts when asked (dconf's, the desktop portals) run with its environment: the
-    // session's.
+    // A session bus as the machine's configuration has it, but for two things. Its socket is
+    // where a desktop keeps its session bus's, in the runtime folder, not in /tmp (and not one
+    // left by an attempt before). And it starts no service the machine has installed (KDE's
+    // portal and notification daemon, its wallet, kded; GNOME's): its one service folder is its
+    // own and empty, so that what a program asks of one of them fails at once, as where the
+    // service is not installed, and nothing starts that would outlive the test or crash in it.
+    // The parts the session means to run (the AT-SPI bus) it starts itself; the services a
+    // desktop of the table names are its own too (KWin's global shortcuts, on X11 a service of
+    // their own).
+    const QString services = runtime + "/bus-services";
+    QDir(runtime).mkpath("bus-services");
+    const auto add = [&](const QString& service) {
+        const QString file = QStandardPaths::locate(
+            QStandardPaths::GenericDataLocation, "dbus-1/services/" + service + ".service");
+        const QString copy = services + '/' + service + ".service";
+        QFile::remove(copy); // of an attempt before
+        return !file.isEmpty() && QFile::copy(file, copy);
+    };
+    // And dconf's, where it is installed: the store of the session's settings (GSettings), which
+    // writes them into the session's own config folder; the AT-SPI bus's launcher keeps there
+    // whether assistive technology is on, and reads it back.
+    add(QStringLiteral("ca.desrt.dconf"));
+    for (const Desktop* line : chainOf(wanted.desktop)) {
+        for (const QString& service : line->services) {
+            if (!add(service)) {
+                part.failedCheck = "no service file of " + service + " to copy";
+                return false;
+            }
+        }
+    }
+    const QString config = runtime + "/bus.conf";
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        part.failedCheck = "no configuration in " + config;
+        return false;
+    }
+    file.write(QStringLiteral(
+        R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:path=%1/bus</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>%2</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+  <limit name="max_incoming_bytes">1000000000</limit>
+  <limit name="max_outgoing_bytes">1000000000</limit>
+  <limit name="max_message_size">1000000000</limit>
+  <limit name="max_replies_per_connection">50000</limit>
+  <limit name="max_match_rules_per_connection">50000</limit>
+</busconfig>
+)")
+                   .arg(runtime.toHtmlEscaped(), services.toHtmlEscaped())
+                   .toUtf8());
+    file.close();
     QFile::remove(runtime + "/bus");
     busAddress = QString::fromStdString(
-        part.startForLine({ "dbus-daemon", "--session", "--nofork", "--nopidfile",
-                              "--print-address=1", "--address=unix:path=" + runtime + "/bus" },
+        part.startForLine({ "dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile",
+                              "--print-address=1" },
             environment() << "DBUS_SESSION_BUS_ADDRESS"));
     return !busAddress.isEmpty() && part.until(10, "an answer on the bus", [&] {
         bool answered = false;
@@ -472,7 +641,7 @@ bool Session::startBus(Part& part)
     });
 }
 
-bool Session::startAccessibility(Part& part)
+bool Session::startAccessibility(Part& part, const Step&)
 {
     part.start({ "/usr/libexec/at-spi-bus-launcher", "--launch-immediately" }, environment());
     // The launcher takes its name on the session bus, answers there with the address of the
@@ -512,29 +681,17 @@ bool Session::startAccessibility(Part& part)
     return enabled.contains("boolean " + on) && part.alive();
 }
 
-bool Session::startCompositor(Part& part)
+bool Session::startCompositor(Part& part, const QStringList& argv)
 {
-    waylandSocket = QStringLiteral("tolvar-wayland");
-    const QString width = QString::number(wanted.screen.width());
-    const QString height = QString::number(wanted.screen.height());
-    const QStringList environment = this->environment();
     const QString socketPath = runtime + '/' + waylandSocket;
     QFile::remove(socketPath);
-    if (wanted.display == Display::weston)
-        part.start(
-            { "weston", "--backend=headless-backend.so", "--use-pixman", "--debug", "--idle-time=0",
-                "--socket=" + waylandSocket, "--width=" + width, "--height=" + height },
-            environment);
-    else
-        part.start({ "mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
-                       width + 'x' + height, "--wayland-display=" + waylandSocket },
-            environment);
+    part.start(argv, environment());
     // The socket accepts a client and answers its first round trip.
     return part.until(20, "a round trip on " + socketPath,
         [&] { return QFile::exists(socketPath) && waylandAnswers(socketPath); });
 }
 
-bool Session::startWine(Part& part)
+bool Session::startWine(Part& part, const Step&)
 {
     const QString systemRegistry = wanted.winePrefix + "/system.reg";
     if (!QFile::exists(systemRegistry)) {

@@ -1,8 +1,10 @@
 // A private desktop session for the tests and benchmarks that use the real program as a person
-// does: an X display (Xvfb) with a window manager (openbox), a headless Wayland compositor
-// (weston or mutter), or no display at all; a D-Bus session bus, as every desktop has (without
-// one, each program started on an X display would launch a bus of its own that outlives the
-// session); and where asked the AT-SPI bus on it, or Wine's server for a prefix of the test's own.
+// does: one desktop of the table in desktops.txt (an X display, Xvfb, with a window manager,
+// openbox or KWin; a Wayland compositor, headless weston or mutter, or KWin on an X display; or
+// no display at all); a D-Bus session bus, as every desktop has (without one, each program
+// started on an X display would launch a bus of its own that outlives the session), which
+// starts no service of the machine's (its service folder is its own, and empty); and where asked
+// the AT-SPI bus on it, or Wine's server for a prefix of the test's own.
 //
 // Nothing of the caller's desktop reaches in: the session has its own folder (in TMPDIR), which
 // is its programs' runtime folder, home, config, data, cache and temp folder all at once, and
@@ -27,11 +29,32 @@
 
 class Session {
 public:
-    enum class Display { x11, weston, mutter, none };
+    // A program a part runs (on the PATH, or a file by its absolute path) and the Debian package
+    // that has it.
+    struct Need {
+        QString program;
+        QString package;
+    };
+    // A line of the table of desktops (desktops.txt, where its fields are told).
+    struct Desktop {
+        QString name;
+        QString program; // x11, wayland or none
+        QString on; // the desktop it runs on, or empty
+        QStringList starts; // empty for none
+        QString ready;
+        QString maximiseKey; // empty where the desktop has none
+        QStringList services; // D-Bus services of the machine's that its bus may start
+        std::vector<Need> needs; // its own, without those of the desktop it runs on
+    };
+    // The table, in its order; the desktop of that name, or nullptr.
+    static const std::vector<Desktop>& desktops();
+    static const Desktop* desktop(const QString& name);
+    // The desktop of that name and those it runs on, the first to start first.
+    static std::vector<const Desktop*> chainOf(const QString& name);
+
     struct Parts {
-        Display display = Display::x11;
+        QString desktop = QStringLiteral("openbox"); // a name of the table
         QSize screen { 2560, 1440 };
-        bool windowManager = true; // openbox, on an X display
         bool accessibility = false; // the AT-SPI bus and its registry
         bool assistive = true; // the AT-SPI bus says assistive technology is on, as Orca sets it
         QString winePrefix {}; // Wine in this prefix, made if missing, on the X display
@@ -51,12 +74,6 @@ public:
     // started).
     QString failure() const { return failed; }
 
-    // A program a part runs (on the PATH, or a file by its absolute path) and the Debian package
-    // that has it.
-    struct Need {
-        QString program;
-        QString package;
-    };
     // What the parts run.
     static std::vector<Need> needsOf(const Parts& parts);
     // Those of `needs` that are missing here, said with what would bring them ("it needs Xvfb and
@@ -72,6 +89,9 @@ public:
     // What a program started in the session runs with; an entry without '=' unsets that name.
     QStringList environment() const;
     QString displayName() const { return QStringLiteral(":%1").arg(display); }
+    // The desktop the session is, and where the program shows its window there: x11, wayland or
+    // none.
+    const Desktop& desktop() const { return *shown; }
     // The session's own folder: its runtime directory, also its HOME; TMPDIR is tmp/ in it.
     QString runtimeDir() const { return runtime; }
 
@@ -87,9 +107,10 @@ public:
 private:
     // One part of the session: its name, how it is started and checked, and what it runs.
     struct Step {
-        const char* name;
-        bool (Session::*start)(Part& part);
+        QString name;
+        bool (Session::*start)(Part& part, const Step& step);
         std::vector<Need> needs;
+        const Desktop* desktop = nullptr; // the line of the table it starts, if any
     };
     // The steps a session of the parts `asked` needs, in the order they start.
     static std::vector<Step> stepsFor(const Parts& asked);
@@ -98,22 +119,27 @@ private:
     // so and no part is left running.
     void startAll(const std::vector<Step>& steps);
 
-    bool startX(Part& part);
-    bool startWindowManager(Part& part);
-    bool startBus(Part& part);
-    bool startAccessibility(Part& part);
-    bool startCompositor(Part& part);
-    bool startWine(Part& part);
+    // A desktop's part, started as its line says and checked as it says.
+    bool startDesktop(Part& part, const Step& step);
+    bool startX(Part& part, const QStringList& argv);
+    bool startWindowManager(Part& part, const QStringList& argv);
+    bool startCompositor(Part& part, const QStringList& argv);
+    bool startBus(Part& part, const Step& step);
+    bool startAccessibility(Part& part, const Step& step);
+    bool startWine(Part& part, const Step& step);
+    // Whether the desktop runs on an X display of the session's.
+    bool onX() const;
     // The Wine prefix made as a copy of the template; whether it could be.
     bool copyWineTemplate();
     QString busCall(const QStringList& arguments, bool* ok = nullptr) const;
 
     Parts wanted;
+    const Desktop* shown = nullptr;
     std::vector<std::unique_ptr<Part>> parts;
     QString failed;
     QString keptIn;
     QString runtime;
     int display = -1;
     QString busAddress;
-    QString waylandSocket;
+    QString waylandSocket = QStringLiteral("tolvar-wayland");
 };

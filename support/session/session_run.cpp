@@ -5,15 +5,20 @@
 // ctest, the time limit is 15 s short of the test's (TOLVAR_TEST_TIMEOUT, which tolvar_test
 // sets), so that this is said before ctest kills the test and all it would have said.
 //
+// The session is the desktop --desktop names, a line of the table in desktops.txt (openbox unless
+// told; none for no display at all).
+//
 // Where the machine lacks what the command needs (--needs=PROGRAM:PACKAGE, a program on the PATH
-// or a file by its absolute path; or a program of the session's parts), or the caller knows that
+// or a file by its absolute path; --needs-of=DESKTOP, what a session of that desktop runs, for a
+// command that makes sessions of its own; or a program of the session's parts), or the caller
+// knows that
 // it cannot run (--skip=REASON), nothing runs and the code is 77, which ctest takes for skipped
 // (SKIP_RETURN_CODE), as it takes the command's own 77; what would let it run is said on standard
 // output. With --logs=FOLDER, a command that fails leaves a copy of the session's folder there
 // (the parts' logs, its home and temp folder); the folder is emptied first.
-//   session_run [--wayland=weston|mutter|--no-display] [--screen=WxH] [--no-window-manager]
-//               [--accessibility] [--assistive=off] [--wine=PREFIX [--wine-template=TEMPLATE]]
-//               [--needs=PROGRAM:PACKAGE]... [--skip=REASON] [--logs=FOLDER]
+//   session_run [--desktop=NAME] [--screen=WxH] [--accessibility] [--assistive=off]
+//               [--wine=PREFIX [--wine-template=TEMPLATE]] [--needs=PROGRAM:PACKAGE]...
+//               [--needs-of=DESKTOP]... [--skip=REASON] [--logs=FOLDER]
 //               [--time-limit=SECONDS] [--] COMMAND [ARGS...]
 #include "processes.h"
 #include "session.h"
@@ -42,10 +47,13 @@ void onSignal(int signal) { interrupted = signal; }
 int usage()
 {
     std::fprintf(stderr,
-        "usage: session_run [--wayland=weston|mutter|--no-display] [--screen=WxH] "
-        "[--no-window-manager] [--accessibility] [--assistive=off] "
+        "usage: session_run [--desktop=NAME] [--screen=WxH] [--accessibility] [--assistive=off] "
         "[--wine=PREFIX [--wine-template=TEMPLATE]] [--needs=PROGRAM:PACKAGE]... "
-        "[--skip=REASON] [--logs=FOLDER] [--time-limit=SECONDS] [--] COMMAND [ARGS...]\n");
+        "[--needs-of=DESKTOP]... [--skip=REASON] [--logs=FOLDER] [--time-limit=SECONDS] [--] "
+        "COMMAND [ARGS...]\ndesktops:");
+    for (const Session::Desktop& desktop : Session::desktops())
+        std::fprintf(stderr, " %s", qPrintable(desktop.name));
+    std::fprintf(stderr, "\n");
     return 2;
 }
 
@@ -75,19 +83,22 @@ int main(int argc, char** argv)
         }
         if (!arg.starts_with("--"))
             break;
-        if (arg == "--wayland=weston") {
-            parts.display = Session::Display::weston;
-        } else if (arg == "--wayland=mutter") {
-            parts.display = Session::Display::mutter;
-        } else if (arg == "--no-display") {
-            parts.display = Session::Display::none;
+        if (arg.starts_with("--desktop=")) {
+            parts.desktop = QString::fromLocal8Bit(argv[i] + 10);
+            if (Session::desktop(parts.desktop) == nullptr)
+                return usage();
+        } else if (arg.starts_with("--needs-of=")) {
+            Session::Parts of;
+            of.desktop = QString::fromLocal8Bit(argv[i] + 11);
+            if (Session::desktop(of.desktop) == nullptr)
+                return usage();
+            const std::vector<Session::Need> ofDesktop = Session::needsOf(of);
+            needs.insert(needs.end(), ofDesktop.begin(), ofDesktop.end());
         } else if (arg.starts_with("--screen=")) {
             const QStringList size = QString::fromLocal8Bit(argv[i] + 9).split('x');
             parts.screen = QSize(size.value(0).toInt(), size.value(1).toInt());
             if (parts.screen.isEmpty())
                 return usage();
-        } else if (arg == "--no-window-manager") {
-            parts.windowManager = false;
         } else if (arg == "--accessibility") {
             parts.accessibility = true;
         } else if (arg == "--assistive=off") {

@@ -10,20 +10,29 @@
 #include "world/unittolvar.h"
 
 #include <QColor>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 
 using namespace unittolvar;
 using namespace scaledgrid;
 using namespace boards;
+
+// How a failed check shows a rectangle.
+void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << r.width() << "x" << r.height() << " at " << r.x() << "," << r.y();
+}
 
 namespace {
 
@@ -35,9 +44,15 @@ QString programPath()
     return path != nullptr ? QString::fromLocal8Bit(path) : QStringLiteral("tolvar");
 }
 
+// The desktop of the table (support/session/desktops.txt) that TOLVAR_DESKTOP names, openbox
+// unless it names one.
+QString desktopName() { return qEnvironmentVariable("TOLVAR_DESKTOP", QStringLiteral("openbox")); }
+
 Session::Parts sessionParts(QSize screen = { 2560, 1440 })
 {
-    return { .screen = screen, .winePrefix = qEnvironmentVariable("TOLVAR_WINE_PREFIX") };
+    return { .desktop = desktopName(),
+        .screen = screen,
+        .winePrefix = qEnvironmentVariable("TOLVAR_WINE_PREFIX") };
 }
 
 bool underWine() { return !qEnvironmentVariableIsEmpty("TOLVAR_WINE_PREFIX"); }
@@ -52,7 +67,18 @@ constexpr QPoint clientUnderWine { 688, 171 };
 
 class RealWindow : public ::testing::Test, protected Person {
 protected:
-    static void SetUpTestSuite() { session = std::make_unique<Session>(sessionParts()); }
+    static void SetUpTestSuite()
+    {
+        session = std::make_unique<Session>(sessionParts());
+        // A desktop beyond openbox, on which every X11 test here stands, that cannot start on
+        // this machine: its tests are skipped (the exit code ctest takes for it), saying why.
+        if (!session->ok() && desktopName() != "openbox") {
+            std::printf("skipped: %s cannot start here: %s\n", qPrintable(desktopName()),
+                qPrintable(session->failure()));
+            std::fflush(stdout);
+            std::_Exit(77);
+        }
+    }
     static void TearDownTestSuite() { session.reset(); }
 
     void SetUp() override
@@ -125,8 +151,10 @@ TEST_F(RealWindow, StartsInPlaceWithTheBoardAnimatedToEmpty)
 {
     if (underWine())
         EXPECT_EQ(program->clientArea().topLeft(), clientUnderWine);
-    else
+    else if (session->desktop().program == "x11")
         EXPECT_EQ(program->frame().topLeft(), QPoint(689, 149));
+    else // a Wayland client has no say in where it goes: its compositor places it on the screen
+        EXPECT_TRUE(QRect(0, 0, 2560, 1440).contains(program->frame())) << "off the screen";
     EXPECT_EQ(program->clientArea().size(), QSize(1236, 621));
 
     // The lone green start cell is gone after two ticks.
@@ -302,6 +330,170 @@ TEST_F(RealWindow, RandomInputLeavesAValidBoard)
     keys({ "alt+p" }); // stop, and show the board as it is
     const Raum board = stillBoard();
     EXPECT_TRUE(valid(board)) << "cells in a colour that is none of the three, seed " << seed;
+}
+
+namespace {
+
+// The window as each desktop shows it (a row of the table of desktops, support/session/
+// desktops.txt, each its own session): its size, its title and icon, what it lets a person do to
+// it, and every button of the title bar the desktop draws.
+class Desktop : public RealWindow {
+protected:
+    bool kwin() const { return session->desktop().name.startsWith("kwin"); }
+
+    // What KWin says of the program's window, from a script of ours that it runs and that
+    // prints to its log: its caption, its app id (the desktop entry it names; X11 windows have
+    // none there), and whether it can be maximised, resized, minimised and closed.
+    QStringList kwinSays() const
+    {
+        static int scripts = 0;
+        const QString name = QStringLiteral("tolvar-probe-%1").arg(++scripts);
+        const QString script = session->runtimeDir() + '/' + name + ".js";
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(
+            QStringLiteral("for (const w of workspace.clientList()) print('%1|' + w.caption + '|' "
+                           "+ w.desktopFileName + '|' + w.maximizable + '|' + w.resizeable + '|' "
+                           "+ w.minimizable + '|' + w.closeable);\n")
+                .arg(name)
+                .toUtf8());
+        file.close();
+        const QString id
+            = session
+                  ->run({ "dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
+                      "/Scripting", "org.kde.kwin.Scripting.loadScript", "string:" + script,
+                      "string:" + name })
+                  .section("int32 ", 1)
+                  .trimmed();
+        session->run({ "dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/" + id,
+            "org.kde.kwin.Script.run" });
+        const QString log = session->runtimeDir() + '/'
+            + session->desktop().starts.value(0).section(':', -1) + ".log";
+        QStringList said;
+        within(5, [&] {
+            QFile kwinLog(log);
+            if (!kwinLog.open(QIODevice::ReadOnly))
+                return false;
+            for (const QString& line : QString::fromLocal8Bit(kwinLog.readAll()).split('\n'))
+                if (line.contains(name + "|tolvar|"))
+                    said = line.section(name + '|', 1).split('|');
+            return !said.isEmpty();
+        });
+        return said;
+    }
+
+    bool running() { return program->waitForExit(0).how == Program::Exit::How::timedOut; }
+    bool minimised() const
+    {
+        return program->windowId() != 0
+            ? session->run({ "xwininfo", "-id", QString::number(program->windowId()) })
+                  .contains("IsUnMapped")
+            : !program->clientArea().isValid();
+    }
+    void click(QPoint at, int times = 1) const
+    {
+        session->xdotool({ "mousemove", QString::number(at.x()), QString::number(at.y()), "click",
+            "--repeat", QString::number(times), "--delay", "80", "1" });
+    }
+    // A point in the middle of the title bar's height, `x` across the screen.
+    int titleBarY() const { return (program->frame().top() + program->clientArea().top()) / 2; }
+};
+
+} // namespace
+
+// Its client area at the size the window fixes, neither resizable nor maximisable, with its title,
+// and its icon: on X11 the window's icon property, on Wayland its app id, which names the desktop
+// entry that the package installs and that the desktop finds the icon by.
+TEST_F(Desktop, ShowsTheFixedWindowWithItsTitleAndIcon)
+{
+    EXPECT_EQ(program->clientArea().size(), QSize(1236, 621));
+    if (program->windowId() != 0) {
+        const auto property = [&](const char* name) {
+            return session->run({ "xprop", "-id", QString::number(program->windowId()), name });
+        };
+        const QString actions = property("_NET_WM_ALLOWED_ACTIONS");
+        for (const char* refused : { "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE" })
+            EXPECT_FALSE(actions.contains(QStringLiteral("_NET_WM_ACTION_") + refused))
+                << actions.toStdString();
+        for (const char* allowed : { "MINIMIZE", "CLOSE" })
+            EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_") + allowed))
+                << actions.toStdString();
+        const QString hints = property("WM_NORMAL_HINTS");
+        EXPECT_TRUE(hints.contains("program specified minimum size: 1236 by 621")
+            && hints.contains("program specified maximum size: 1236 by 621"))
+            << hints.toStdString();
+        EXPECT_TRUE(property("_NET_WM_NAME").contains("= \"tolvar\""));
+        EXPECT_TRUE(property("_NET_WM_ICON").contains("Icon (")) << "the window has no icon";
+    }
+    if (kwin()) {
+        const QStringList said = kwinSays();
+        ASSERT_EQ(said.size(), 6) << "KWin's script said: " << said.join('|').toStdString();
+        EXPECT_EQ(said[0], "tolvar"); // the caption
+        if (session->desktop().program == "wayland") {
+            EXPECT_EQ(said[1], "org.tolvar.tolvar"); // the app id: the desktop entry's name
+        }
+        EXPECT_EQ(said.mid(2).join(", ").toStdString(), "false, false, true, true")
+            << "maximisable, resizable, minimisable, closable";
+    } else if (program->windowId() == 0) {
+        GTEST_SKIP() << "no way to read the title and app id of a window on "
+                     << session->desktop().name.toStdString();
+    }
+}
+
+// A double click on the title bar and the desktop's key for maximising leave the window where it
+// is, at its size, and running.
+TEST_F(Desktop, MaximisingChangesNothing)
+{
+    const QRect client = program->clientArea();
+    ASSERT_LT(program->frame().top(), client.top()) << "the desktop draws no title bar";
+    click({ client.center().x(), titleBarY() }, 2);
+    sleepMs(700); // long enough for the window to change, were it to
+    EXPECT_EQ(program->clientArea(), client) << "after a double click on the title bar";
+    if (const QString key = session->desktop().maximiseKey; !key.isEmpty()) {
+        ASSERT_TRUE(program->activate());
+        keys({ key });
+        sleepMs(700);
+        EXPECT_EQ(program->clientArea(), client) << "after " << key.toStdString();
+    }
+    EXPECT_TRUE(running());
+}
+
+// Every button the desktop draws on the title bar (the window's menu and icon on the left, the
+// others on the right), each clicked: minimise minimises, close ends the program cleanly, and
+// none of them moves or resizes the window or ends the program otherwise.
+TEST_F(Desktop, EveryTitleBarButtonDoesWhatItSays)
+{
+    const QRect frame = program->frame();
+    ASSERT_LT(frame.top(), program->clientArea().top()) << "the desktop draws no title bar";
+    QList<int> across;
+    for (int x = frame.left() + 4; x < frame.left() + 44; x += 10)
+        across << x;
+    for (int x = frame.right() - 100; x < frame.right() - 2; x += 10)
+        across << x;
+    int closed = 0;
+    int minimisedTimes = 0;
+    for (const int x : across) {
+        const QRect before = program->clientArea();
+        click({ x, titleBarY() });
+        sleepMs(500); // past a double click's interval, and the window changed, were it to
+        if (!running()) {
+            EXPECT_EQ(program->waitForExit(0), Program::Exit::code(0)) << "clicked at " << x;
+            ++closed;
+        } else if (minimised()) {
+            ++minimisedTimes;
+        } else {
+            session->xdotool({ "key", "Escape" }); // a menu the click opened
+            sleepMs(100);
+            EXPECT_EQ(program->clientArea(), before) << "clicked at " << x;
+            continue;
+        }
+        // Closed or minimised: the program again, as it started.
+        program = std::make_unique<Program>(*session, programPath(), scale());
+        ASSERT_TRUE(program->started()) << program->errors().toStdString();
+    }
+    EXPECT_GT(closed, 0) << "no close button on the title bar";
+    EXPECT_GT(minimisedTimes, 0) << "no minimise button on the title bar";
 }
 
 TEST(RealWindowPlacement, MovesTheLeastToStayOnASmallScreen)

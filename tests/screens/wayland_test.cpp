@@ -2,9 +2,9 @@
 // its size, its decoration without a GPU renderer, the start-up picture, the grid's pixels against
 // the board after the commands, and the board animating, all read back from weston's screenshots.
 // Weston's headless backend has no keyboard or pointer, so the commands are given in-process.
-// With --mutter, in a private headless mutter, which takes no screenshots: only the tests that
-// need none (--gtest_filter). The title bar Qt draws on the window is read and clicked through
-// Qt's Wayland client, as the compositor's pointer events reach it.
+// With TOLVAR_DESKTOP=mutter, in a private headless mutter, which takes no screenshots: only the
+// tests that need none (--gtest_filter). The title bar Qt draws on the window is read and clicked
+// through Qt's Wayland client, as the compositor's pointer events reach it.
 #include "button.h"
 #include "gridimage.h"
 #include "platform.h"
@@ -502,18 +502,17 @@ TEST_F(Wayland, AChangedCellRepaintsThatCellAlone)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    const bool mutter = argc > 1 && std::strcmp(argv[1], "--mutter") == 0;
     // Room for the window at twice its size when QT_SCALE_FACTOR scales it.
     const QSize screen
         = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? QSize(2800, 1600) : QSize(1600, 1000);
-    const Session session({ .display = mutter ? Session::Display::mutter : Session::Display::weston,
-        .screen = screen });
+    const QString desktop = qEnvironmentVariable("TOLVAR_DESKTOP", QStringLiteral("weston"));
+    const Session session({ .desktop = desktop, .screen = screen });
     if (!session.ok()) {
         std::fprintf(stderr, "%s\n", qPrintable(session.failure()));
         return 1;
     }
     runtimeDir = session.runtimeDir();
-    screenshots = !mutter;
+    screenshots = desktop != QStringLiteral("mutter"); // mutter takes none
     for (const QString& entry : session.environment()) {
         const qsizetype equals = entry.indexOf('=');
         if (equals < 0)

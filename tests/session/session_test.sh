@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The session helper itself: a part that fails is started again, and one that keeps failing
 # stops the session at once with its name and its last words, without running the command; a
-# command that fails or runs out of its time limit is said with the session's parts as they are.
+# command that fails or runs out of its time limit is said with the session's parts as they are;
+# the session's bus starts none of the services the machine has installed, only those its desktop
+# names in the table.
 # openbox is stood in for by a script that fails as openbox does when it cannot open the display.
 #   session_test.sh SESSION_RUN
 set -uo pipefail
@@ -57,5 +59,40 @@ code=$?
 [ "$code" -eq 124 ] || fail "a command past its time limit ended with $code, not 124"
 grep -q "ran out of its time limit" "$work/out" && grep -q "^Xvfb (running)" "$work/out" ||
     fail "a command past its time limit was not said with the parts: $(cat "$work/out")"
+
+# The bus starts no service installed where a session bus looks for them (here a folder of the
+# machine's data folders, XDG_DATA_DIRS, as KDE's portal and notification daemon are installed):
+# asked for it, it says there is no such service, and the service never ran.
+mkdir -p "$work/share/dbus-1/services"
+cat >"$work/share/dbus-1/services/org.tolvar.Installed.service" <<SERVICE
+[D-BUS Service]
+Name=org.tolvar.Installed
+Exec=/bin/sh -c 'touch "$work/started"; sleep 5'
+SERVICE
+ask() {
+    dbus-send --session --print-reply --reply-timeout=5000 --dest=org.freedesktop.DBus / \
+        "org.freedesktop.DBus.$1" "${@:2}" 2>&1
+}
+export -f ask
+XDG_DATA_DIRS="$work/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" "$session" \
+    --desktop=none -- bash -c 'ask ListActivatableNames; ask StartServiceByName \
+        string:org.tolvar.Installed uint32:0' >"$work/out" 2>&1
+! grep -q '"org.tolvar.Installed"' "$work/out" && grep -q "ServiceUnknown" "$work/out" ||
+    fail "the session's bus knew of an installed service: $(cat "$work/out")"
+[ ! -e "$work/started" ] || fail "the session's bus started an installed service"
+# None of the machine's own is known to it either, but dconf's, the store of the session's settings
+# (which writes into the session's folder).
+for file in /usr/share/dbus-1/services/*.service; do
+    [ -e "$file" ] || continue
+    name=$(sed -n 's/^Name=//p' "$file")
+    [ "$name" = ca.desrt.dconf ] && continue
+    grep -q "\"$name\"" "$work/out" && fail "the session's bus would start $name ($file)"
+done
+# A desktop's own it starts: KWin's global shortcuts on X11.
+if command -v kwin_x11 >/dev/null; then
+    "$session" --desktop=kwin-x11 -- bash -c 'ask ListActivatableNames' >"$work/out" 2>&1
+    grep -q '"org.kde.kglobalaccel"' "$work/out" ||
+        fail "a KWin session's bus does not start KWin's global shortcuts: $(cat "$work/out")"
+fi
 
 finish "session helper"
