@@ -139,11 +139,14 @@ private:
     int column;
 };
 
-// The board as a table; its children are the cells, row by row.
+// The board: the canvas the program draws its cells on, and through its table interface the
+// cells by row and column; its children are the cells, row by row. A canvas, not a table: a table
+// is a list of records, whose whole row screen readers read at each move to another row (Orca at
+// its defaults), where each of this board's cells stands alone.
 class AccessibleBoard : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit AccessibleBoard(DrawGrid* grid)
-        : QAccessibleWidget(grid, QAccessible::Table)
+        : QAccessibleWidget(grid, QAccessible::Canvas)
     {
     }
     ~AccessibleBoard() override

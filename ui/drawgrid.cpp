@@ -1,9 +1,11 @@
 #include "drawgrid.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -249,8 +251,58 @@ void DrawGrid::mouseReleaseEvent(QMouseEvent* event)
         queuePaint(allCells);
 }
 
+QString DrawGrid::summary() const
+{
+    const int row = current.y();
+    QStringList runs;
+    for (int c = 0; c < columns;) {
+        const QString name = cellName(c, row);
+        int end = c + 1;
+        while (end < columns && cellName(end, row) == name)
+            ++end;
+        runs << QStringLiteral("%1 %2").arg(end - c).arg(name);
+        c = end;
+    }
+    QStringList names; // in the order they first come, row by row
+    QList<int> counts;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const QString name = cellName(c, r);
+            const qsizetype at = names.indexOf(name);
+            if (at < 0) {
+                names << name;
+                counts << 1;
+            } else {
+                ++counts[at];
+            }
+        }
+    }
+    QStringList total;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        total << QStringLiteral("%1 %2").arg(counts[i]).arg(names[i]);
+    return QStringLiteral("Zeile %1: %2. %3: %4.")
+        .arg(row + 1)
+        .arg(runs.join(QStringLiteral(", ")), accessibleName(), total.join(QStringLiteral(", ")));
+}
+
 void DrawGrid::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_F1) {
+        // The summary as a tip at the current cell, which the next key or click takes away.
+        const QRect cell = areaOf(QRect(current, QSize(1, 1)));
+        QToolTip::showText(mapToGlobal(cell.bottomRight()), summary(), this, cell);
+        // Qt tells assistive technology of no tip it shows; a screen reader says one that F1
+        // brought up.
+        if (QAccessible::isActive()) {
+            for (QWidget* tip : QApplication::topLevelWidgets()) {
+                if (tip->windowType() == Qt::ToolTip && tip->isVisible()) {
+                    QAccessibleEvent shown(tip, QAccessible::ObjectShow);
+                    QAccessible::updateAccessibility(&shown);
+                }
+            }
+        }
+        return;
+    }
     const QPoint c = current;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const std::pair<int, QPoint> targets[] = {

@@ -36,6 +36,9 @@
 // the focus, ends a drag. Moving the current cell queues a paint of the old and new cell; a
 // release of any button over the grid queues a paint of the whole grid.
 //
+// F1 (with or without modifiers) selects nothing: it shows summary() as a tip at the current cell,
+// which the next key takes away; a screen reader says a tip that F1 brought up.
+//
 // Assistive technology: the grid's accessible children are its cells, row by row. While it
 // listens (QAccessible::isActive()), the grid tells it through Qt, about itself, that the current
 // cell moved (a focus event for that child, while the grid has the focus) and that cells changed on
@@ -88,6 +91,11 @@ public:
     }
     // The cell under a point of the widget, the nearest edge cell outside the cells.
     QPoint cellAt(QPoint widgetPos) const;
+    // What the screen shows in the current cell's row, as runs of equal cells from the left,
+    // and how many cells of each name the grid shows (names in the order they first come, row by
+    // row): "Zeile 3: 12 leer, 1 grün, 67 leer. Spielfeld: 1918 leer, 1 grün, 1 rot.", the grid
+    // by its accessible name. F1 on the grid shows it as a tip at the current cell.
+    QString summary() const;
     // The index of a cell among the grid's accessible children.
     static constexpr int accessibleIndex(QPoint cell) { return cell.y() * columns + cell.x(); }
 

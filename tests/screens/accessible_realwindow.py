@@ -19,8 +19,9 @@ import pyatspi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support",
                                 "screenreader"))
-from screenreader import (Orca, application_named, check, failures, find, run, spoken,
-                          summary, wait_for, wait_idle)
+from screenreader import (WALK, Orca, after_keys, application_named, check, check_walk,
+                          failures, find, run, speech_by_key, summary, summary_of, wait_for,
+                          wait_idle, words)
 
 GREEN, RED, WHITE = 0x008000, 0xFF0000, 0xFFFFFF
 NAMES = {WHITE: "leer", GREEN: "grün", RED: "rot"}
@@ -120,9 +121,15 @@ def main():
         frame = app[0]
         check(frame.getRole() == pyatspi.ROLE_FRAME and frame.name == "tolvar",
               "the window is %s %r, not a frame named tolvar" % (frame.getRoleName(), frame.name))
-        table = find(app, pyatspi.ROLE_TABLE)
-        check(table is not None and table.name == "Spielfeld" and table.description,
-              "the board is not a named, described table")
+        # The board: a canvas whose cells are reached through its table interface.
+        table = find(app, pyatspi.ROLE_CANVAS, "Spielfeld") \
+            or find(app, pyatspi.ROLE_TABLE, "Spielfeld")
+        if not check(table is not None and table.description
+                     and "Table" in pyatspi.listInterfaces(table),
+                     "the board is not named and described, with a table's interface"):
+            return 1
+        check(table.getRole() == pyatspi.ROLE_CANVAS, "the board is a %s, not a canvas (a "
+              "table's whole row is read at each move to another row)" % table.getRoleName())
         t = table.queryTable()
         check((t.nRows, t.nColumns) == (24, 80), "the table is %d x %d" % (t.nRows, t.nColumns))
         panel = find(app, pyatspi.ROLE_PANEL)
@@ -158,6 +165,7 @@ def main():
 
         # Orca: the keys are pressed first, and what it said is read once it has ended.
         orca = Orca()
+        walks = {}
         try:
             wait_for(lambda: application_named("orca") or orca.process.poll() is not None, 90)
             if not check(application_named("orca") is not None,
@@ -171,31 +179,82 @@ def main():
                 if focus.getName(i) == "SetFocus":
                     focus.doAction(i)
             wait_idle(orca.pid)
+
+            def key(keys, quiet=0.8):
+                subprocess.run(["xdotool", "key"] + keys.split(), check=True)
+                wait_idle(orca.pid, quiet=quiet)
+
             for _ in range(len(BUTTONS) + 1):
-                subprocess.run(["xdotool", "key", "Tab"], check=True)
-                wait_idle(orca.pid, quiet=0.8)
-            subprocess.run(["xdotool", "key", "Right"], check=True)
-            wait_idle(orca.pid)
+                key("Tab")
+            # On the empty board, then on a random one; each walk ends with the summary (F1)
+            # and where am I (Orca's KP_Enter); the shift key marks where a part begins.
+            for board in ("empty", "random"):
+                if board == "random":
+                    press(app, "Zufall")
+                    names_match_screen(table, window, "after Zufall",
+                                       lambda b: cells(b, "rot") > 400 and cells(b, "?") == 0)
+                    key("shift")
+                states = []
+                for keys, _, (row, column) in WALK:
+                    key(keys)
+                    states.append(screen_board(window)[row - 1][column - 1])
+                walks[board] = states, screen_board(window)
+                key("F1")
+                key("KP_Enter", quiet=1.5)
+            # While the board animates under the cursor, for five seconds.
+            key("shift")
+            press(app, "Start")
+            time.sleep(5)
+            key("shift")
+            press(app, "Stopp")
         finally:
             orca.end()
 
-        said = spoken(orca.log)
-        said = [s for i, s in enumerate(said) if i == 0 or s != said[i - 1]]
-        at = 0
-        expected = [name + " push button." for name, _ in BUTTONS]
-        expected += ["Spielfeld.", "table with 24 rows 80 columns."]
-        for phrase in expected:
-            found = next((i for i in range(at, len(said)) if said[i] == phrase), None)
-            if not check(found is not None, "Orca did not say %r, in order" % phrase):
-                break
-            at = found
-        after = said[at + 1:]
-        check("Zeile 1, Spalte 2." in after,
-              "Orca did not speak the current cell's position after an arrow key")
-        check(any(s in ("leer.", "grün.", "rot.") for s in after),
-              "Orca did not speak the current cell's state after an arrow key")
+        said = speech_by_key(orca.log)
+        heard = [u for _, u in said]
+        at = next((i for i, (k, _) in enumerate(said) if k == "Tab"), 0)
+        tabs = [" ".join(u) for k, u in said[at:at + len(BUTTONS) + 1]]
+        for (name, _), text in zip(BUTTONS, tabs):
+            check(text.startswith(name + " push button."),
+                  "Tab onto %s: Orca said %r" % (name, text))
+        # Tab onto the board: its name, its size and what a cell can be.
+        onto = tabs[-1] if len(tabs) == len(BUTTONS) + 1 else ""
+        check(onto.startswith("Spielfeld") and "24 Zeilen mal 80 Spalten" in onto
+              and "leer, grün oder rot" in onto, "Tab onto the board: Orca said %r" % onto)
+        table_said = []
+        ends = [i for i, (k, _) in enumerate(said) if k == "Shift_L"]
+        # Orca names the keypad's Enter as the main one.
+        walk_ends = [i for i, (k, _) in enumerate(said) if k in ("KP_Enter", "Return")]
+        for n, board in enumerate(("empty", "random")):
+            if board not in walks or n >= len(walk_ends):
+                check(False, "the walk on the %s board did not end" % board)
+                continue
+            begin = ends[0] if board == "random" and ends else at
+            part = said[begin:walk_ends[n] + 1]
+            states, shown = walks[board]
+            table_said += [(board,) + t for t in check_walk(part, board, states,
+                                                             lambda r, c: "Zeile %d, Spalte %d"
+                                                             % (r, c))]
+            # F1: the row as runs and the board's counts, as the screen shows them.
+            told = " ".join(after_keys(part, ["F1"])[0] or [])
+            expected = summary_of(shown, 1)
+            check(expected in told, "F1 on the %s board: Orca said %r, the screen shows %r"
+                  % (board, told, expected))
+            table_said.append((board, "F1", told, words([told])))
+            # Where am I: the current cell's state and place.
+            where = " ".join(part[-1][1])
+            check(shown[0][0] in where and "Zeile 1, Spalte 1" in where,
+                  "where am I on the %s board: Orca said %r" % (board, where))
+            table_said.append((board, "KP_Enter", where, words([where])))
+        animating = said[ends[-2] + 1:ends[-1]] if len(ends) >= 3 else None
+        if check(animating is not None, "the animation's part was not found"):
+            quiet = [u for _, us in animating for u in us] + said[ends[-2]][1]
+            check(words(quiet) == 0, "while the board animated Orca said %r" % quiet)
+            table_said.append(("animating", "5 s", " ".join(quiet), words(quiet)))
+        for row in table_said:
+            print("%-9s %-10s %2d words: %s" % (row[0], row[1], row[3], row[2]))
         if failures:
-            print("Orca said, repeats folded: %s\n%s" % (said, orca.account()))
+            print("Orca said: %s\n%s" % (heard, orca.account()))
     finally:
         window = window_id()
         if window:

@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QScreen>
 #include <QTest>
+#include <QToolTip>
 
 #include <cstring>
 #include <memory>
@@ -123,7 +124,9 @@ private slots:
         QCOMPARE(of(&w)->role(), QAccessible::Window);
         QCOMPARE(of(&w)->text(QAccessible::Name), QStringLiteral("tolvar"));
         QCOMPARE(of(w.pnlBottom)->role(), QAccessible::Pane);
-        QCOMPARE(of(w.Spielfeld)->role(), QAccessible::Table);
+        // A canvas with its cells as a table: a table role would make screen readers read the
+        // whole row at each move to another row.
+        QCOMPARE(of(w.Spielfeld)->role(), QAccessible::Canvas);
         QCOMPARE(of(w.Spielfeld)->text(QAccessible::Name), QStringLiteral("Spielfeld"));
         QVERIFY(!of(w.Spielfeld)->text(QAccessible::Description).isEmpty());
     }
@@ -230,6 +233,56 @@ private slots:
         QCOMPARE(told.front().type, QAccessible::Focus);
         QCOMPARE(told.back().type, QAccessible::NameChanged);
         QCOMPARE(told.back().name, QStringLiteral("grün"));
+    }
+
+    // F1 shows the current row as runs of equal cells and the board's counts, from the cells'
+    // names, in a tip at the current cell; it changes no cell and moves no cell.
+    void theSummarySaysTheRowAsRunsAndCountsTheBoard()
+    {
+        TfrmMain& w = quiet();
+        w.Spielfeld->setFocus();
+        QTest::keyClick(w.Spielfeld, Qt::Key_PageDown); // row 24, turned red
+        QTest::keyClick(w.Spielfeld, Qt::Key_Up); // row 23, column 1, red
+        QTest::keyClick(w.Spielfeld, Qt::Key_End); // row 23, column 80, red
+        QTest::keyClick(w.Spielfeld, Qt::Key_Left); // row 23, column 79, red
+        QCoreApplication::processEvents();
+        const Raum before = A;
+        told.clear();
+        QTest::keyClick(w.Spielfeld, Qt::Key_F1);
+        QCoreApplication::processEvents();
+        QCOMPARE(std::memcmp(&A, &before, sizeof A), 0);
+        QCOMPARE(w.Spielfeld->currentCell(), QPoint(78, 22));
+        for (const Told& t : told) // of the cells (the tip itself comes and is named)
+            QVERIFY2(t.row < 0, qPrintable(QString::number(t.type, 16)));
+        const QString expected
+            = QStringLiteral("Zeile 23: 1 rot, 77 leer, 2 rot. Spielfeld: 1916 leer, 4 rot.");
+        QCOMPARE(w.Spielfeld->summary(), expected);
+        QTRY_COMPARE(QToolTip::text(), expected);
+
+        // A random board: the runs against the row's cells, the counts against all cells.
+        w.btnZufall->click();
+        w.Spielfeld->repaint();
+        QAccessibleTableInterface* table = of(w.Spielfeld)->tableInterface();
+        QStringList runs;
+        QMap<QString, int> counts;
+        for (int r = 0; r < 24; ++r) {
+            for (int c = 0; c < 80; ++c)
+                ++counts[table->cellAt(r, c)->text(QAccessible::Name)];
+        }
+        for (int c = 0; c < 80;) {
+            const QString name = table->cellAt(22, c)->text(QAccessible::Name);
+            int end = c;
+            while (end < 80 && table->cellAt(22, end)->text(QAccessible::Name) == name)
+                ++end;
+            runs << QStringLiteral("%1 %2").arg(end - c).arg(name);
+            c = end;
+        }
+        const QString summary = w.Spielfeld->summary();
+        QVERIFY2(summary.startsWith("Zeile 23: " + runs.join(", ") + ". Spielfeld: "),
+            qPrintable(summary));
+        for (auto [name, count] : counts.asKeyValueRange())
+            QVERIFY2(summary.contains(QStringLiteral(" %1 %2").arg(count).arg(name)),
+                qPrintable(summary));
     }
 
     // While animating: one event per tick for the board at most, and none when nothing on it
