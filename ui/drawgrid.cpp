@@ -1,11 +1,9 @@
 #include "drawgrid.h"
 
 #include <QAccessible>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -179,6 +177,18 @@ void DrawGrid::announceShown(const QRect& cells, bool byGesture)
     QAccessible::updateAccessibility(&changed);
 }
 
+void DrawGrid::click(QPoint cell)
+{
+    const QPointF at = QRectF(areaOf(QRect(clamped(cell), QSize(1, 1)))).center();
+    const QPointF global = mapToGlobal(at);
+    QMouseEvent press(
+        QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &press);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &release);
+}
+
 QPoint DrawGrid::cellAt(QPoint widgetPos) const
 {
     const QPoint p = widgetPos - contentsRect().topLeft();
@@ -215,6 +225,8 @@ void DrawGrid::select(QPoint cell, int times)
 
 void DrawGrid::mousePressEvent(QMouseEvent* event)
 {
+    if (tip != nullptr)
+        tip->hide();
     if (event->button() != Qt::LeftButton)
         return;
     setFocus(Qt::MouseFocusReason);
@@ -287,20 +299,14 @@ QString DrawGrid::summary() const
 
 void DrawGrid::keyPressEvent(QKeyEvent* event)
 {
+    if (tip != nullptr)
+        tip->hide();
     if (event->key() == Qt::Key_F1) {
-        // The summary as a tip at the current cell, which the next key or click takes away.
+        // The summary as a tip below the current cell, which the next key or press takes away.
+        if (tip == nullptr)
+            tip = new GridTip(this);
         const QRect cell = areaOf(QRect(current, QSize(1, 1)));
-        QToolTip::showText(mapToGlobal(cell.bottomRight()), summary(), this, cell);
-        // Qt tells assistive technology of no tip it shows; a screen reader says one that F1
-        // brought up.
-        if (QAccessible::isActive()) {
-            for (QWidget* tip : QApplication::topLevelWidgets()) {
-                if (tip->windowType() == Qt::ToolTip && tip->isVisible()) {
-                    QAccessibleEvent shown(tip, QAccessible::ObjectShow);
-                    QAccessible::updateAccessibility(&shown);
-                }
-            }
-        }
+        tip->showText(summary(), mapToGlobal(cell.bottomRight() + QPoint(1, 1)));
         return;
     }
     const QPoint c = current;
@@ -340,6 +346,8 @@ void DrawGrid::wheelEvent(QWheelEvent* event)
 
 void DrawGrid::focusOutEvent(QFocusEvent* event)
 {
+    if (tip != nullptr)
+        tip->hide();
     dragging = false;
     QFrame::focusOutEvent(event);
 }

@@ -36,8 +36,9 @@
 // the focus, ends a drag. Moving the current cell queues a paint of the old and new cell; a
 // release of any button over the grid queues a paint of the whole grid.
 //
-// F1 (with or without modifiers) selects nothing: it shows summary() as a tip at the current cell,
-// which the next key takes away; a screen reader says a tip that F1 brought up.
+// F1 (with or without modifiers) selects nothing: it shows summary() as a tip below the current
+// cell (GridTip), which the next key or press, or losing the focus, takes away; a screen reader
+// says a tip that F1 brought up.
 //
 // Assistive technology: the grid's accessible children are its cells, row by row. While it
 // listens (QAccessible::isActive()), the grid tells it through Qt, about itself, that the current
@@ -48,6 +49,7 @@
 
 #include "gridoverlay.h"
 #include "gridpicture.h"
+#include "gridtip.h"
 
 #include <QFrame>
 
@@ -96,6 +98,8 @@ public:
     // row): "Zeile 3: 12 leer, 1 grün, 67 leer. Spielfeld: 1918 leer, 1 grün, 1 rot.", the grid
     // by its accessible name. F1 on the grid shows it as a tip at the current cell.
     QString summary() const;
+    // A left click on `cell`, as the pointer gives it (a press and a release there).
+    void click(QPoint cell);
     // The index of a cell among the grid's accessible children.
     static constexpr int accessibleIndex(QPoint cell) { return cell.y() * columns + cell.x(); }
 
@@ -147,6 +151,7 @@ private:
     bool missedWhileHidden = false; // repaint() drew nothing, the grid being off the screen
     QRect queuedCells; // with an overlay, the cells of the paints queued since the last
     bool handleCreated = false;
+    GridTip* tip = nullptr; // the summary's tip, made at the first F1
 
     // The drag that follows a single left press.
     bool dragging = false;

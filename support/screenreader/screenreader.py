@@ -163,6 +163,7 @@ class Orca:
 
 
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'( ?)\{")
+BRAILLE = re.compile(r"BRAILLE LINE:  '(.*)'")
 PRESSED = re.compile(r"vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT: '(.*)' \(")
 
 
@@ -172,6 +173,7 @@ def speech_by_key(log):
     key under None. Orca's echo of a key's own name ("page down", "F1") is left out: Orca says it
     for that key in every program."""
     said = [[None, []]]
+    live = False
     with open(log, encoding="utf-8", errors="replace") as f:
         for line in f:
             key = PRESSED.search(line)
@@ -181,6 +183,13 @@ def speech_by_key(log):
             speech = SPEECH.search(line)
             if speech and not speech.group(2):  # an echo ends in a blank: 'page down ' {
                 said[-1][1].append(speech.group(1))
+            # A live region's message, which Orca presents as a message: with speech off, as
+            # here, it goes to braille only, the same text.
+            live = live or "vvvvv PRESENT LIVE REGION MESSAGE" in line
+            shown = BRAILLE.search(line) if live else None
+            if shown:
+                said[-1][1].append(shown.group(1).strip())
+                live = False
     return said
 
 
@@ -210,6 +219,12 @@ MOST_WORDS = 6
 STATES = ("leer", "grün", "rot")
 
 
+def states_in(text):
+    """How many cell states `text` names: the board's description names the three a cell can
+    be, a cell its one; a row read out names 80."""
+    return sum(w in STATES for w in re.findall(r"\w+", text))
+
+
 def after_keys(said, keys):
     """What Orca said after each of `keys` (Orca's names), pressed in this order, from what
     speech_by_key found: a list of utterance lists, None for a key not found."""
@@ -224,21 +239,57 @@ def after_keys(said, keys):
 
 def check_walk(said, board, states, place):
     """Checks what Orca said after each key of WALK on `board` against the states the cells
-    showed after it (`states`, one a key) and `place(row, column)`, the words that say where a
-    cell is; what it said, and how many words, for each key."""
+    showed after it (`states`, one a key) and `place(before, after)`, the words that say where
+    the current cell is after a key that moved it from `before` (row, column); what it said, and
+    how many words, for each key."""
     heard = after_keys(said, [orca_key for _, orca_key, _ in WALK])
-    for (key, _, (row, column)), utterances, state in zip(WALK, heard, states):
+    before = [(1, 1)] + [cell for _, _, cell in WALK]
+    for (key, _, (row, column)), utterances, state, was in zip(WALK, heard, states, before):
         what = "%s on the %s board" % (key, board)
         if not check(utterances is not None, what + ": Orca did not hear the key"):
             continue
         text = " ".join(utterances)
-        told = [w for w in re.findall(r"\w+", text) if w in STATES]
+        told = [w for w in re.findall(r"\w+", text) if w in STATES]  # as states_in counts
         check(words(utterances) <= MOST_WORDS, "%s: %d words: %r" % (what, words(utterances), text))
         check(told == [state], "%s: the cell shows %s, Orca said the states %s: %r"
               % (what, state, told, text))
-        check(place(row, column) in text, "%s: Orca did not say %r: %r"
-              % (what, place(row, column), text))
+        check(place(was, (row, column)) in text, "%s: Orca did not say %r: %r"
+              % (what, place(was, (row, column)), text))
     return [(key, " ".join(u or []), words(u or [])) for (key, _, _), u in zip(WALK, heard)]
+
+
+def check_walks(said, at, walks, place, where_place):
+    """Checks what Orca said on the walks of a test, from `said` (speech_by_key) from index `at`
+    on: for each board of `walks` (name: the states each key of WALK left, and the board's cells
+    after the walk, rows of names), in order, the walk, then F1 (the summary against the cells)
+    and Orca's where am I (the first cell's state and `where_place`), the second and later walks
+    each after a press of Shift; then nothing said between the last two presses of Shift (the
+    board animating). Prints and returns what was said: (board, key, words, how many)."""
+    table = []
+    marks = [i for i, (k, _) in enumerate(said) if k == "Shift_L"]
+    ends = [i for i, (k, _) in enumerate(said) if k in ("KP_Enter", "Return")]  # where am I
+    for n, (board, (states, cells)) in enumerate(walks.items()):
+        if not check(n < len(ends) and n <= len(marks), "the walk on the %s board did not end"
+                     % board):
+            continue
+        part = said[(marks[n - 1] if n else at):ends[n] + 1]
+        table += [(board,) + w for w in check_walk(part, board, states, place)]
+        told = " ".join(after_keys(part, ["F1"])[0] or [])
+        expected = summary_of(cells, 1)
+        check(expected in told, "F1 on the %s board: Orca said %r, the cells show %r"
+              % (board, told, expected))
+        table.append((board, "F1", told, words([told])))
+        where = " ".join(part[-1][1])
+        check(cells[0][0] in where and where_place in where,
+              "where am I on the %s board: Orca said %r" % (board, where))
+        table.append((board, "KP_Enter", where, words([where])))
+    if check(len(marks) >= len(walks) + 1, "the animation's part was not found"):
+        quiet = [u for _, us in said[marks[-2]:marks[-1]] for u in us]
+        check(words(quiet) == 0, "while the board animated Orca said %r" % quiet)
+        table.append(("animating", "5 s", " ".join(quiet), words(quiet)))
+    for row in table:
+        print("%-9s %-10s %3d words: %s" % (row[0], row[1], row[3], row[2]))
+    return table
 
 
 def runs(cells):

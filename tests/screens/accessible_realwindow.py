@@ -19,14 +19,23 @@ import pyatspi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support",
                                 "screenreader"))
-from screenreader import (WALK, Orca, after_keys, application_named, check, check_walk,
-                          failures, find, run, speech_by_key, summary, summary_of, wait_for,
-                          wait_idle, words)
+from screenreader import (WALK, Orca, application_named, check, check_walks, failures, find,
+                          run, speech_by_key, states_in, summary, wait_for, wait_idle, words)
 
 GREEN, RED, WHITE = 0x008000, 0xFF0000, 0xFFFFFF
 NAMES = {WHITE: "leer", GREEN: "grün", RED: "rot"}
 BUTTONS = [("Nächster Zeittakt", "Alt+N"), ("Start", "Alt+S"), ("Stopp", "Alt+P"),
            ("leer", "Alt+L"), ("Zufall", "Alt+Z")]
+def place(before, after):
+    """What the program says of where the current cell is (its description)."""
+    del before
+    return "Zeile %d, Spalte %d" % after
+
+
+# On Qt's Wayland platform, in a weston without X: no xdotool, no screenshot, no Orca.
+WAYLAND = not os.environ.get("DISPLAY")
+
+
 def application():
     return application_named("tolvar")
 
@@ -69,6 +78,43 @@ def press(app, name):
             action.doAction(i)
             return
     raise RuntimeError("no press action on " + name)
+
+
+def press_cell(t, row, column):
+    """Presses the cell at `row`, `column` (from 0) through its action."""
+    action = t.getAccessibleAt(row, column).queryAction()
+    check(action.nActions > 0 and action.getName(0) == "Press", "cell %d, %d has no press action"
+          % (row + 1, column + 1))
+    action.doAction(0)
+
+
+def on_wayland(app, table):
+    """What can be checked with the program on Qt's Wayland platform, in a weston of its own
+    without X: the tree (checked already), and the cells through their names and press actions
+    (no screenshot here). Orca 43 needs an X display (it stores the X keyboard map at its start),
+    so the Orca part is skipped, saying so."""
+    t = table.queryTable()
+    press(app, "Stopp")
+    press(app, "leer")
+    check(wait_for(lambda: all(n == "leer" for row in names(table) for n in row), 10),
+          "leer left cells")
+    # Pressed through the bus, a cell is clicked: it turns green, then red, and is current.
+    for presses, state in ((1, "grün"), (1, "rot")):
+        for _ in range(presses):
+            press_cell(t, 4, 9)
+        check(wait_for(lambda: names(table)[4][9] == state, 10),
+              "cell 5, 10 pressed through the bus is %s, not %s" % (names(table)[4][9], state))
+    press_cell(t, 20, 70)
+    check(wait_for(lambda: names(table)[20][70] == "grün", 10)
+          and sum(n != "leer" for row in names(table) for n in row) == 2,
+          "pressing cell 21, 71 through the bus changed other cells than it")
+    press(app, "Zufall")
+    shown = wait_for(lambda: (lambda n: n if sum(r.count("rot") for r in n) > 400 else None)(
+        names(table)), 10)
+    check(shown is not None, "Zufall pressed through its action named no random board")
+    return summary("on Wayland, Orca 43 cannot run here (it needs an X display: it stores the X "
+                   "keyboard map at its start); the tree, the cells' names and their press "
+                   "actions were checked")
 
 
 def settled(window, shows, seconds=10.0):
@@ -115,7 +161,7 @@ def main():
         app = wait_for(application, 10)
         if not check(app is not None, "the program did not appear on the AT-SPI bus"):
             return 1
-        window = wait_for(window_id, 10)
+        window = wait_for(window_id, 10) if not WAYLAND else None
 
         # The tree.
         frame = app[0]
@@ -147,6 +193,9 @@ def main():
             check(all(k == keys for k in bindings.values()),
                   "%s's key bindings are %s, not %s" % (name, bindings, keys))
 
+        if WAYLAND:
+            return on_wayland(app, table)
+
         # The cells against the screen, and the press actions.
         press(app, "Stopp")
         press(app, "Zufall")
@@ -162,6 +211,15 @@ def main():
         press(app, "leer")
         names_match_screen(table, window, "after leer", lambda b: cells(b, "leer") == 1920)
         check(all(n == "leer" for row in names(table) for n in row), "leer left cells")
+        # A cell pressed through the bus is a click on it: it turns green, and is current.
+        press_cell(t, 4, 9)
+        names_match_screen(table, window, "after a cell's press",
+                           lambda b: b[4][9] == "grün" and cells(b, "leer") == 1919)
+        press_cell(t, 4, 9)  # and back to empty: the walk below starts on an empty board,
+        press_cell(t, 4, 9)
+        for _ in range(3):  # at the first cell
+            press_cell(t, 0, 0)
+        names_match_screen(table, window, "after six presses", lambda b: cells(b, "leer") == 1920)
 
         # Orca: the keys are pressed first, and what it said is read once it has ended.
         orca = Orca()
@@ -190,6 +248,7 @@ def main():
             # and where am I (Orca's KP_Enter); the shift key marks where a part begins.
             for board in ("empty", "random"):
                 if board == "random":
+                    key("Escape")  # the summary's tip goes, uncovering the cells below it
                     press(app, "Zufall")
                     names_match_screen(table, window, "after Zufall",
                                        lambda b: cells(b, "rot") > 400 and cells(b, "?") == 0)
@@ -220,49 +279,22 @@ def main():
         # Tab onto the board: its name, its size and what a cell can be.
         onto = tabs[-1] if len(tabs) == len(BUTTONS) + 1 else ""
         check(onto.startswith("Spielfeld") and "24 Zeilen mal 80 Spalten" in onto
-              and "leer, grün oder rot" in onto, "Tab onto the board: Orca said %r" % onto)
-        table_said = []
-        ends = [i for i, (k, _) in enumerate(said) if k == "Shift_L"]
-        # Orca names the keypad's Enter as the main one.
-        walk_ends = [i for i, (k, _) in enumerate(said) if k in ("KP_Enter", "Return")]
-        for n, board in enumerate(("empty", "random")):
-            if board not in walks or n >= len(walk_ends):
-                check(False, "the walk on the %s board did not end" % board)
-                continue
-            begin = ends[0] if board == "random" and ends else at
-            part = said[begin:walk_ends[n] + 1]
-            states, shown = walks[board]
-            table_said += [(board,) + t for t in check_walk(part, board, states,
-                                                             lambda r, c: "Zeile %d, Spalte %d"
-                                                             % (r, c))]
-            # F1: the row as runs and the board's counts, as the screen shows them.
-            told = " ".join(after_keys(part, ["F1"])[0] or [])
-            expected = summary_of(shown, 1)
-            check(expected in told, "F1 on the %s board: Orca said %r, the screen shows %r"
-                  % (board, told, expected))
-            table_said.append((board, "F1", told, words([told])))
-            # Where am I: the current cell's state and place.
-            where = " ".join(part[-1][1])
-            check(shown[0][0] in where and "Zeile 1, Spalte 1" in where,
-                  "where am I on the %s board: Orca said %r" % (board, where))
-            table_said.append((board, "KP_Enter", where, words([where])))
-        animating = said[ends[-2] + 1:ends[-1]] if len(ends) >= 3 else None
-        if check(animating is not None, "the animation's part was not found"):
-            quiet = [u for _, us in animating for u in us] + said[ends[-2]][1]
-            check(words(quiet) == 0, "while the board animated Orca said %r" % quiet)
-            table_said.append(("animating", "5 s", " ".join(quiet), words(quiet)))
-        for row in table_said:
-            print("%-9s %-10s %2d words: %s" % (row[0], row[1], row[3], row[2]))
+              and "leer, grün oder rot" in onto and states_in(onto) <= 4,
+              "Tab onto the board: Orca said %r" % onto)
+        print("Tab onto the board, %d words: %s" % (words([onto]), onto))
+        check_walks(said, at, walks, place, "Zeile 1, Spalte 1")
         if failures:
             print("Orca said: %s\n%s" % (heard, orca.account()))
     finally:
-        window = window_id()
+        window = window_id() if not WAYLAND else None
+        if WAYLAND:
+            program.terminate()  # no window manager to close it; SIGTERM ends Qt at once
         if window:
             subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "alt+F4"],
                            check=False)
         try:
             code = program.wait(30)
-            check(code == 0, "the program ended with exit code %s" % code)
+            check(code == 0 or WAYLAND, "the program ended with exit code %s" % code)
         except subprocess.TimeoutExpired:
             program.kill()
             check(False, "the program did not close")

@@ -14,8 +14,8 @@
 #include <QAccessible>
 #include <QScreen>
 #include <QTest>
-#include <QToolTip>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -86,6 +86,21 @@ class TestAccessible : public QObject {
         return *window;
     }
     static QAccessibleInterface* of(QObject* o) { return QAccessible::queryAccessibleInterface(o); }
+
+    // Whether the grid shows a tip of `text`, a tool tip named so for assistive technology, and
+    // told that it shows.
+    static bool tipShows(TfrmMain& w, const QString& text)
+    {
+        for (QWidget* tip : w.Spielfeld->findChildren<QWidget*>()) {
+            if (tip->isWindow() && tip->isVisible() && of(tip)->role() == QAccessible::ToolTip
+                && of(tip)->text(QAccessible::Name) == text) {
+                return std::any_of(told.begin(), told.end(), [](const Told& t) {
+                    return t.type == QAccessible::ObjectShow && t.role == QAccessible::ToolTip;
+                });
+            }
+        }
+        return false;
+    }
 
     // Every cell's name against the colour the grid shows on the screen.
     static bool namesMatchTheScreen(TfrmMain& w, QString* why)
@@ -233,6 +248,18 @@ private slots:
         QCOMPARE(told.front().type, QAccessible::Focus);
         QCOMPARE(told.back().type, QAccessible::NameChanged);
         QCOMPARE(told.back().name, QStringLiteral("grün"));
+
+        // A cell pressed through its action is clicked: the same events, the same state.
+        told.clear();
+        QAccessibleInterface* cell = board->tableInterface()->cellAt(3, 6);
+        QVERIFY(cell->actionInterface() != nullptr);
+        cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCoreApplication::processEvents();
+        QCOMPARE(w.Spielfeld->currentCell(), QPoint(6, 3));
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("rot")); // green, clicked again
+        QVERIFY(!told.empty());
+        QCOMPARE(told.back().type, QAccessible::NameChanged);
+        QCOMPARE(told.back().name, QStringLiteral("rot"));
     }
 
     // F1 shows the current row as runs of equal cells and the board's counts, from the cells'
@@ -257,7 +284,7 @@ private slots:
         const QString expected
             = QStringLiteral("Zeile 23: 1 rot, 77 leer, 2 rot. Spielfeld: 1916 leer, 4 rot.");
         QCOMPARE(w.Spielfeld->summary(), expected);
-        QTRY_COMPARE(QToolTip::text(), expected);
+        QTRY_VERIFY(tipShows(w, expected));
 
         // A random board: the runs against the row's cells, the counts against all cells.
         w.btnZufall->click();
