@@ -2,10 +2,13 @@
 """The real program as a screen-reader user meets it, in a session from session_run --accessibility.
 
 The accessible tree is read with pyatspi, the screen with xwd, and what Orca would say from its
-debug log (speech goes only there). Checks the tree's roles, names, descriptions and the table's
-size, every cell's name against the screen after Zufall, Stopp and steps, the buttons' press
-actions, and Orca speaking each Tab stop, the board, and the current cell after an arrow key
-(skipped, once all before has passed, where Orca cannot run apart from another of the user's).
+debug log (speech goes only there). Checks the tree's roles, names, descriptions and the board's
+size, every cell's name against the screen after Zufall, Stopp and steps, the buttons' and the
+cells' press actions, and Orca speaking each Tab stop, the board, and after each key of a walk
+over an empty and a random board only the current cell (screenreader.WALK), F1's summary, where
+am I, and nothing while the board animates (skipped, once all before has passed, where Orca
+cannot run apart from another of the user's). With the program on Qt's Wayland platform (no
+DISPLAY), the tree, the cells' names and their press actions, and then skipped: Orca 43 needs X.
 
   accessible_realwindow.py PROGRAM
 """

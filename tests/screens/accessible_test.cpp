@@ -1,7 +1,8 @@
 // The window as assistive technology sees it, through Qt's accessibility interfaces: roles,
-// names, descriptions, actions, the board as a table whose cells say what the screen shows, and
-// the events that tell a screen reader what moved and changed. Runs on X11 with the AT-SPI bus
-// switched on (session_run --accessibility), which is what makes Qt's accessibility active.
+// names, descriptions, actions, the board as a canvas whose table of cells says what the screen
+// shows, its summary's tip, and the events that tell a screen reader what moved and changed.
+// Runs on X11 with the AT-SPI bus switched on (session_run --accessibility), which is what makes
+// Qt's accessibility active.
 #include "button.h"
 #include "drawgrid.h"
 #include "gridimage.h"

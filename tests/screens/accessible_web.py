@@ -4,9 +4,10 @@
 Chromium, not headless, puts the page on the AT-SPI bus; the tree is read with pyatspi and what
 Orca would say from its debug log (speech goes only there). Checks the buttons' names,
 descriptions and keys, the board as a table of 24 x 80 named cells, a button pressed through its
-action doing what a click does, and Orca speaking each Tab stop, the board, and the current cell
-after an arrow key (skipped, once all before has passed, where Orca cannot run apart from another
-of the user's).
+action doing what a click does, and Orca speaking each Tab stop, the board, and after each key
+of a walk over a random and an empty board only the current cell (screenreader.WALK), F1's
+summary, where am I, and nothing while the board animates (skipped, once all before has passed,
+where Orca cannot run apart from another of the user's).
 
   accessible_web.py PAGE_FOLDER
 """
