@@ -60,8 +60,10 @@ private:
     }
 };
 
-// One cell of the board, at its row and column.
-class AccessibleCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+// One cell of the board, at its row and column; pressed, a left click on it.
+class AccessibleCell : public QAccessibleInterface,
+                       public QAccessibleTableCellInterface,
+                       public QAccessibleActionInterface {
 public:
     AccessibleCell(DrawGrid* grid, int row, int column)
         : grid(grid)
@@ -119,10 +121,20 @@ public:
     }
     void* interface_cast(QAccessible::InterfaceType t) override
     {
-        return t == QAccessible::TableCellInterface
-            ? static_cast<QAccessibleTableCellInterface*>(this)
-            : nullptr;
+        if (t == QAccessible::TableCellInterface)
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        if (t == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
     }
+
+    QStringList actionNames() const override { return { pressAction() }; }
+    void doAction(const QString& action) override
+    {
+        if (grid && action == pressAction())
+            grid->click(QPoint(column, row));
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
     bool isSelected() const override { return false; }
     QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
@@ -139,11 +151,14 @@ private:
     int column;
 };
 
-// The board as a table; its children are the cells, row by row.
+// The board: the canvas the program draws its cells on, and through its table interface the
+// cells by row and column; its children are the cells, row by row. A canvas, not a table: a table
+// is a list of records, whose whole row screen readers read at each move to another row (Orca at
+// its defaults), where each of this board's cells stands alone.
 class AccessibleBoard : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit AccessibleBoard(DrawGrid* grid)
-        : QAccessibleWidget(grid, QAccessible::Table)
+        : QAccessibleWidget(grid, QAccessible::Canvas)
     {
     }
     ~AccessibleBoard() override
@@ -242,6 +257,8 @@ QAccessibleInterface* make(const QString& key, QObject* object)
         return new QAccessibleWidget(widget, QAccessible::Window);
     if (key == QLatin1String("Panel"))
         return new QAccessibleWidget(widget, QAccessible::Pane);
+    if (key == QLatin1String("GridTip"))
+        return new QAccessibleWidget(widget, QAccessible::ToolTip);
     return nullptr;
 }
 

@@ -177,6 +177,18 @@ void DrawGrid::announceShown(const QRect& cells, bool byGesture)
     QAccessible::updateAccessibility(&changed);
 }
 
+void DrawGrid::click(QPoint cell)
+{
+    const QPointF at = QRectF(areaOf(QRect(clamped(cell), QSize(1, 1)))).center();
+    const QPointF global = mapToGlobal(at);
+    QMouseEvent press(
+        QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &press);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &release);
+}
+
 QPoint DrawGrid::cellAt(QPoint widgetPos) const
 {
     const QPoint p = widgetPos - contentsRect().topLeft();
@@ -213,6 +225,8 @@ void DrawGrid::select(QPoint cell, int times)
 
 void DrawGrid::mousePressEvent(QMouseEvent* event)
 {
+    if (tip != nullptr)
+        tip->hide();
     if (event->button() != Qt::LeftButton)
         return;
     setFocus(Qt::MouseFocusReason);
@@ -249,8 +263,52 @@ void DrawGrid::mouseReleaseEvent(QMouseEvent* event)
         queuePaint(allCells);
 }
 
+QString DrawGrid::summary() const
+{
+    const int row = current.y();
+    QStringList runs;
+    for (int c = 0; c < columns;) {
+        const QString name = cellName(c, row);
+        int end = c + 1;
+        while (end < columns && cellName(end, row) == name)
+            ++end;
+        runs << QStringLiteral("%1 %2").arg(end - c).arg(name);
+        c = end;
+    }
+    QStringList names; // in the order they first come, row by row
+    QList<int> counts;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const QString name = cellName(c, r);
+            const qsizetype at = names.indexOf(name);
+            if (at < 0) {
+                names << name;
+                counts << 1;
+            } else {
+                ++counts[at];
+            }
+        }
+    }
+    QStringList total;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        total << QStringLiteral("%1 %2").arg(counts[i]).arg(names[i]);
+    return QStringLiteral("Zeile %1: %2. %3: %4.")
+        .arg(row + 1)
+        .arg(runs.join(QStringLiteral(", ")), accessibleName(), total.join(QStringLiteral(", ")));
+}
+
 void DrawGrid::keyPressEvent(QKeyEvent* event)
 {
+    if (tip != nullptr)
+        tip->hide();
+    if (event->key() == Qt::Key_F1) {
+        // The summary as a tip below the current cell, which the next key or press takes away.
+        if (tip == nullptr)
+            tip = new GridTip(this);
+        const QRect cell = areaOf(QRect(current, QSize(1, 1)));
+        tip->showText(summary(), mapToGlobal(cell.bottomRight() + QPoint(1, 1)));
+        return;
+    }
     const QPoint c = current;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const std::pair<int, QPoint> targets[] = {
@@ -288,6 +346,8 @@ void DrawGrid::wheelEvent(QWheelEvent* event)
 
 void DrawGrid::focusOutEvent(QFocusEvent* event)
 {
+    if (tip != nullptr)
+        tip->hide();
     dragging = false;
     QFrame::focusOutEvent(event);
 }

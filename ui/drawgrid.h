@@ -36,6 +36,10 @@
 // the focus, ends a drag. Moving the current cell queues a paint of the old and new cell; a
 // release of any button over the grid queues a paint of the whole grid.
 //
+// F1 (with or without modifiers) selects nothing: it shows summary() as a tip below the current
+// cell (GridTip), which the next key or press, or losing the focus, takes away; a screen reader
+// says a tip that F1 brought up.
+//
 // Assistive technology: the grid's accessible children are its cells, row by row. While it
 // listens (QAccessible::isActive()), the grid tells it through Qt, about itself, that the current
 // cell moved (a focus event for that child, while the grid has the focus) and that cells changed on
@@ -45,6 +49,7 @@
 
 #include "gridoverlay.h"
 #include "gridpicture.h"
+#include "gridtip.h"
 #include "world/unittolvar.h"
 
 #include <QFrame>
@@ -90,6 +95,13 @@ public:
     }
     // The cell under a point of the widget, the nearest edge cell outside the cells.
     QPoint cellAt(QPoint widgetPos) const;
+    // What the screen shows in the current cell's row, as runs of equal cells from the left,
+    // and how many cells of each name the grid shows (names in the order they first come, row by
+    // row): "Zeile 3: 12 leer, 1 grün, 67 leer. Spielfeld: 1918 leer, 1 grün, 1 rot.", the grid
+    // by its accessible name. F1 on the grid shows it as a tip at the current cell.
+    QString summary() const;
+    // A left click on `cell`, as the pointer gives it (a press and a release there).
+    void click(QPoint cell);
     // The index of a cell among the grid's accessible children.
     static constexpr int accessibleIndex(QPoint cell) { return cell.y() * columns + cell.x(); }
 
@@ -141,6 +153,7 @@ private:
     bool missedWhileHidden = false; // repaint() drew nothing, the grid being off the screen
     QRect queuedCells; // with an overlay, the cells of the paints queued since the last
     bool handleCreated = false;
+    GridTip* tip = nullptr; // the summary's tip, made at the first F1
 
     // The drag that follows a single left press.
     bool dragging = false;

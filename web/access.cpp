@@ -40,6 +40,7 @@ struct Layer {
     QTimer settle;
     QTimer follow; // running: the focus moved on the board less than followMs ago
     bool followLater = false; // and the current cell has moved again since
+    bool followQueued = false; // the focus follows once the queued paints have run
 };
 
 Layer* layer = nullptr;
@@ -103,14 +104,24 @@ void followCurrentCell()
     layer->follow.start();
 }
 
+// The page's focus onto the board's current cell after a move, at most once every followMs.
+void followWhenPainted()
+{
+    layer->followQueued = false;
+    if (layer->follow.isActive())
+        layer->followLater = true;
+    else
+        followCurrentCell();
+}
+
 // Where the part comes in the window's Tab order, for a part that holds others the first of
 // theirs.
-int tabRank(const QAccessibleInterface* node, const std::vector<QWidget*>& chain)
+int tabRank(QAccessibleInterface* node, const std::vector<QWidget*>& chain)
 {
     const auto at = std::find(chain.begin(), chain.end(), node->object());
     int rank = at == chain.end() ? int(chain.size()) : int(at - chain.begin());
-    for (int i = 0; i < node->childCount() && node->role() != QAccessible::Table; ++i) {
-        if (const QAccessibleInterface* child = node->child(i))
+    for (int i = 0; i < node->childCount() && node->tableInterface() == nullptr; ++i) {
+        if (QAccessibleInterface* child = node->child(i))
             rank = std::min(rank, tabRank(child, chain));
     }
     return rank;
@@ -128,8 +139,17 @@ val describe(QAccessibleInterface* node, const std::vector<QWidget*>& chain)
         out.set("part", int(layer->parts.size()));
         layer->parts.push_back(static_cast<QWidget*>(node->object()));
     };
-    switch (node->role()) {
-    case QAccessible::Button: {
+    if (QAccessibleTableInterface* table = node->tableInterface()) {
+        // The board, whose cells the page lays out as a grid of its own.
+        out.set("role", std::string("grid"));
+        out.set("rows", table->rowCount());
+        out.set("columns", table->columnCount());
+        layer->board = node;
+        layer->boardPart = int(layer->parts.size());
+        addPart();
+        return out;
+    }
+    if (node->role() == QAccessible::Button) {
         out.set("role", std::string("button"));
         const QStringList keys = node->actionInterface() != nullptr
             ? node->actionInterface()->keyBindingsForAction(
@@ -138,17 +158,6 @@ val describe(QAccessibleInterface* node, const std::vector<QWidget*>& chain)
         out.set("keys", utf8(keys.value(0)));
         addPart();
         return out;
-    }
-    case QAccessible::Table:
-        out.set("role", std::string("grid"));
-        out.set("rows", node->tableInterface()->rowCount());
-        out.set("columns", node->tableInterface()->columnCount());
-        layer->board = node;
-        layer->boardPart = int(layer->parts.size());
-        addPart();
-        return out;
-    default:
-        break;
     }
     out.set("role", std::string("group"));
     std::vector<QAccessibleInterface*> children;
@@ -197,17 +206,23 @@ namespace {
 // What the window tells assistive technology, for the page.
 void update(QAccessibleEvent* event)
 {
+    if (event->type() == QAccessible::ObjectShow) {
+        // A tip the window shows (the board's summary), said as the page's news.
+        const QAccessibleInterface* shown = event->accessibleInterface();
+        if (shown != nullptr && shown->role() == QAccessible::ToolTip)
+            layer->page.call<void>("say", utf8(shown->text(QAccessible::Name)));
+        return;
+    }
     if (event->object() != layer->board->object())
         return;
     switch (event->type()) {
     case QAccessible::Focus:
-        // The current cell moved on the focused board.
-        if (event->child() < 0)
-            break;
-        if (layer->follow.isActive())
-            layer->followLater = true;
-        else
-            followCurrentCell();
+        // The current cell moved on the focused board. The page's focus follows once the paints
+        // this move queued have run: they name the cell as the screen shows it after the whole
+        // gesture (a key changes the cell it moves to after moving there), so the cell the focus
+        // comes to says the state the screen shows.
+        if (event->child() >= 0 && !std::exchange(layer->followQueued, true))
+            QMetaObject::invokeMethod(qApp, &followWhenPainted, Qt::QueuedConnection);
         break;
     case QAccessible::NameChanged:
         // The cell a gesture changed, at once; what else it changed, with the rest.

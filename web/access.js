@@ -6,7 +6,8 @@
 // The board is one grid in the WAI-ARIA grid pattern: one Tab stop, the program's current cell
 // the one focused cell (a roving tabindex). Keys are the program's: they reach it on the canvas
 // before they reach these elements, and where a key would also do something in the page (move
-// the focus, scroll, press the focused button) that is held back.
+// the focus, scroll, press the focused button, open the browser's help) that is held back. A tip
+// the program shows (F1 on the board: its summary) is said through a status message.
 "use strict";
 
 window.tolvarAccess = (() => {
@@ -15,8 +16,10 @@ window.tolvarAccess = (() => {
     let program = null;
     let focused = null;
     let moving = false; // the program moves the focus, not a screen reader
+    let news = null; // where what the program says of itself is said: a polite live region
+    const enterMs = 300; // how long the focus rests on the grid when it comes onto it
     const pageKeys = new Set(["Tab", "Enter", " ", "ArrowLeft", "ArrowRight", "ArrowUp",
-        "ArrowDown", "Home", "End", "PageUp", "PageDown"]);
+        "ArrowDown", "Home", "End", "PageUp", "PageDown", "F1"]);
 
     function element(tag, attributes) {
         const e = document.createElement(tag);
@@ -28,15 +31,21 @@ window.tolvarAccess = (() => {
     }
 
     function grid(node) {
-        const e = element("div", { "role": "grid", "aria-label": node.name,
+        const e = element("div", { "role": "grid", "tabindex": "-1", "aria-label": node.name,
             "aria-description": node.description, "aria-rowcount": node.rows,
             "aria-colcount": node.columns });
         cells = [];
         for (let r = 0; r < node.rows; ++r) {
-            const row = element("div", { "role": "row" });
+            // Named by its place: named from its cells, two rows that show the same would be
+            // one to a screen reader (Orca takes two objects of one role, name and extents, and
+            // the page's parts have the canvas's, for one), and a move down one for a move
+            // within the row.
+            const row = element("div", { "role": "row", "aria-label": `Zeile ${r + 1}` });
             for (let c = 0; c < node.columns; ++c) {
-                const cell = element("div", { "role": "gridcell", "tabindex": "-1",
-                    "aria-description": `Zeile ${r + 1}, Spalte ${c + 1}` });
+                // Its place is its row's and its own in the grid, which a screen reader says
+                // itself (Orca: the row or column it moved to): a description saying it too
+                // would be said twice.
+                const cell = element("div", { "role": "gridcell", "tabindex": "-1" });
                 cells.push(cell);
                 row.append(cell);
             }
@@ -99,10 +108,29 @@ window.tolvarAccess = (() => {
                     program.focused(part);
             }
         });
+        news = element("div", { "role": "status" });
+        root.append(news);
         canvas.append(root);
     }
 
-    // The focus onto `part`, on the grid onto its cell `cell`.
+    // Says `text` once (a tip the program shows), as a status message: emptied first, so that
+    // the same text said again is news again.
+    function say(text) {
+        news.textContent = "";
+        setTimeout(() => { news.textContent = text; }, 100);
+    }
+
+    function moveFocus(target) {
+        moving = true;
+        target.focus({ preventScroll: true });
+        moving = false;
+    }
+
+    // The focus onto `part`, on the grid onto its cell `cell`. Coming onto the grid from outside,
+    // the focus rests on the grid itself a moment first, so that a screen reader says once what
+    // the grid is (its name, size and description) and then, in its mode for widgets, the cell
+    // alone; coming onto a cell straight from a button, Orca reads the cell's whole row.
+    let entering = null;
     function focus(part, cell) {
         const target = cell >= 0 ? cells[cell] : parts[part];
         if (!target)
@@ -110,10 +138,16 @@ window.tolvarAccess = (() => {
         if (focused && focused !== target)
             focused.tabIndex = -1;
         target.tabIndex = 0;
+        const grid = parts[part];
+        const fromOutside = cell >= 0 && !(focused && grid.contains(focused));
         focused = target;
-        moving = true;
-        target.focus({ preventScroll: true });
-        moving = false;
+        clearTimeout(entering);
+        if (fromOutside) {
+            moveFocus(grid);
+            entering = setTimeout(() => { if (focused === target) moveFocus(target); }, enterMs);
+            return;
+        }
+        moveFocus(target);
     }
 
     function nameCell(cell, label) {
@@ -127,5 +161,5 @@ window.tolvarAccess = (() => {
         names.split("\n").forEach((label, cell) => nameCell(cell, label));
     }
 
-    return { build, focus, nameCell, nameCells };
+    return { build, focus, nameCell, nameCells, say };
 })();

@@ -4,6 +4,7 @@ and Orca, speaking only to its debug log. What they leave in the temp folder is 
 and goes with it.
 """
 import os
+import re
 import signal
 import subprocess
 import tempfile
@@ -58,12 +59,14 @@ def application_named(name):
 
 
 def find(node, role, name=None, depth=0):
-    """The first node of `role` (and `name`) below `node`, not looking inside tables (a board's
-    1920 cells would take a call over the bus each), nor into a node that went away."""
+    """The first node of `role` (and `name`) below `node`, not looking inside tables or anything
+    with a table's interface (a board's 1920 cells would take a call over the bus each), nor into
+    a node that went away."""
     try:
         if node.getRole() == role and (name is None or node.name == name):
             return node
-        if node.getRole() == pyatspi.ROLE_TABLE or depth > 40:
+        if depth > 40 or node.getRole() == pyatspi.ROLE_TABLE \
+                or "Table" in pyatspi.listInterfaces(node):
             return None
         for child in node:
             if child is not None:
@@ -157,6 +160,158 @@ class Orca:
         os.kill(self.pid, signal.SIGKILL)
         self.process.kill()
         self.process.wait()
+
+
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'( ?)\{")
+BRAILLE = re.compile(r"BRAILLE LINE:  '(.*)'")
+PRESSED = re.compile(r"vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT: '(.*)' \(")
+
+
+def speech_by_key(log):
+    """What Orca said after each key it saw pressed, in order: a list of [key, utterances], the
+    key as Orca names it ("Right", "Page_Down", "F1", "Shift_L"), what it said before the first
+    key under None. Orca's echo of a key's own name ("page down", "F1") is left out: Orca says it
+    for that key in every program."""
+    said = [[None, []]]
+    live = False
+    with open(log, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            key = PRESSED.search(line)
+            if key:
+                said.append([key.group(1), []])
+                continue
+            speech = SPEECH.search(line)
+            if speech and not speech.group(2):  # an echo ends in a blank: 'page down ' {
+                said[-1][1].append(speech.group(1))
+            # A live region's message, which Orca presents as a message: with speech off, as
+            # here, it goes to braille only, the same text.
+            live = live or "vvvvv PRESENT LIVE REGION MESSAGE" in line
+            shown = BRAILLE.search(line) if live else None
+            if shown:
+                said[-1][1].append(shown.group(1).strip())
+                live = False
+    return said
+
+
+def words(utterances):
+    """How many words the utterances hold (a number is a word)."""
+    return sum(len(re.findall(r"\w+", u)) for u in utterances)
+
+
+# A walk over the board, from its first cell: the key pressed (as xdotool names it), the key as
+# Orca names it, and the cell the key makes current (row, column, from 1); alternately a move in
+# the row and one to another row. After each, Orca is to say that cell's state as the screen shows
+# it after the key (which changes the cell it moves to) and its place, in at most MOST_WORDS
+# words, and nothing of any other cell.
+WALK = [
+    ("Right", "Right", (1, 2)),
+    ("Down", "Down", (2, 2)),
+    ("End", "End", (2, 80)),
+    ("Page_Down", "Page_Down", (24, 80)),
+    ("Left", "Left", (24, 79)),
+    ("Up", "Up", (23, 79)),
+    ("Home", "Home", (23, 1)),
+    ("Page_Up", "Page_Up", (1, 1)),
+    ("ctrl+End", "End", (24, 1)),
+    ("ctrl+Home", "Home", (1, 1)),
+]
+MOST_WORDS = 6
+STATES = ("leer", "grün", "rot")
+
+
+def states_in(text):
+    """How many cell states `text` names: the board's description names the three a cell can
+    be, a cell its one; a row read out names 80."""
+    return sum(w in STATES for w in re.findall(r"\w+", text))
+
+
+def after_keys(said, keys):
+    """What Orca said after each of `keys` (Orca's names), pressed in this order, from what
+    speech_by_key found: a list of utterance lists, None for a key not found."""
+    found, at = [], 0
+    for key in keys:
+        while at < len(said) and said[at][0] != key:
+            at += 1
+        found.append(said[at][1] if at < len(said) else None)
+        at += 1
+    return found
+
+
+def check_walk(said, board, states, place):
+    """Checks what Orca said after each key of WALK on `board` against the states the cells
+    showed after it (`states`, one a key) and `place(before, after)`, the words that say where
+    the current cell is after a key that moved it from `before` (row, column); what it said, and
+    how many words, for each key."""
+    heard = after_keys(said, [orca_key for _, orca_key, _ in WALK])
+    before = [(1, 1)] + [cell for _, _, cell in WALK]
+    for (key, _, (row, column)), utterances, state, was in zip(WALK, heard, states, before):
+        what = "%s on the %s board" % (key, board)
+        if not check(utterances is not None, what + ": Orca did not hear the key"):
+            continue
+        text = " ".join(utterances)
+        told = [w for w in re.findall(r"\w+", text) if w in STATES]  # as states_in counts
+        check(words(utterances) <= MOST_WORDS, "%s: %d words: %r" % (what, words(utterances), text))
+        check(told == [state], "%s: the cell shows %s, Orca said the states %s: %r"
+              % (what, state, told, text))
+        check(place(was, (row, column)) in text, "%s: Orca did not say %r: %r"
+              % (what, place(was, (row, column)), text))
+    return [(key, " ".join(u or []), words(u or [])) for (key, _, _), u in zip(WALK, heard)]
+
+
+def check_walks(said, at, walks, place, where_place):
+    """Checks what Orca said on the walks of a test, from `said` (speech_by_key) from index `at`
+    on: for each board of `walks` (name: the states each key of WALK left, and the board's cells
+    after the walk, rows of names), in order, the walk, then F1 (the summary against the cells)
+    and Orca's where am I (the first cell's state and `where_place`), the second and later walks
+    each after a press of Shift; then nothing said between the last two presses of Shift (the
+    board animating). Prints and returns what was said: (board, key, words, how many)."""
+    table = []
+    marks = [i for i, (k, _) in enumerate(said) if k == "Shift_L"]
+    ends = [i for i, (k, _) in enumerate(said) if k in ("KP_Enter", "Return")]  # where am I
+    for n, (board, (states, cells)) in enumerate(walks.items()):
+        if not check(n < len(ends) and n <= len(marks), "the walk on the %s board did not end"
+                     % board):
+            continue
+        part = said[(marks[n - 1] if n else at):ends[n] + 1]
+        table += [(board,) + w for w in check_walk(part, board, states, place)]
+        told = " ".join(after_keys(part, ["F1"])[0] or [])
+        expected = summary_of(cells, 1)
+        check(expected in told, "F1 on the %s board: Orca said %r, the cells show %r"
+              % (board, told, expected))
+        table.append((board, "F1", told, words([told])))
+        where = " ".join(part[-1][1])
+        check(cells[0][0] in where and where_place in where,
+              "where am I on the %s board: Orca said %r" % (board, where))
+        table.append((board, "KP_Enter", where, words([where])))
+    if check(len(marks) >= len(walks) + 1, "the animation's part was not found"):
+        quiet = [u for _, us in said[marks[-2]:marks[-1]] for u in us]
+        check(words(quiet) == 0, "while the board animated Orca said %r" % quiet)
+        table.append(("animating", "5 s", " ".join(quiet), words(quiet)))
+    for row in table:
+        print("%-9s %-10s %3d words: %s" % (row[0], row[1], row[3], row[2]))
+    return table
+
+
+def runs(cells):
+    """A row of cell names as runs of equal names: "12 leer, 1 grün, 67 leer"."""
+    out = []
+    for name in cells:
+        if out and out[-1][1] == name:
+            out[-1][0] += 1
+        else:
+            out.append([1, name])
+    return ", ".join("%d %s" % (n, name) for n, name in out)
+
+
+def summary_of(board, row):
+    """What the board's summary (F1) says of `board` (rows of cell names) on row `row` (from 1):
+    the row as runs, then how many cells of each name, names in the order they first come."""
+    counts = {}
+    for cells in board:
+        for name in cells:
+            counts[name] = counts.get(name, 0) + 1
+    return "Zeile %d: %s. Spielfeld: %s." % (
+        row, runs(board[row - 1]), ", ".join("%d %s" % (n, name) for name, n in counts.items()))
 
 
 def spoken(log):

@@ -2,10 +2,13 @@
 """The real program as a screen-reader user meets it, in a session from session_run --accessibility.
 
 The accessible tree is read with pyatspi, the screen with xwd, and what Orca would say from its
-debug log (speech goes only there). Checks the tree's roles, names, descriptions and the table's
-size, every cell's name against the screen after Zufall, Stopp and steps, the buttons' press
-actions, and Orca speaking each Tab stop, the board, and the current cell after an arrow key
-(skipped, once all before has passed, where Orca cannot run apart from another of the user's).
+debug log (speech goes only there). Checks the tree's roles, names, descriptions and the board's
+size, every cell's name against the screen after Zufall, Stopp and steps, the buttons' and the
+cells' press actions, and Orca speaking each Tab stop, the board, and after each key of a walk
+over an empty and a random board only the current cell (screenreader.WALK), F1's summary, where
+am I, and nothing while the board animates (skipped, once all before has passed, where Orca
+cannot run apart from another of the user's). With the program on Qt's Wayland platform (no
+DISPLAY), the tree, the cells' names and their press actions, and then skipped: Orca 43 needs X.
 
   accessible_realwindow.py PROGRAM
 """
@@ -20,12 +23,24 @@ import pyatspi
 SUPPORT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support")
 sys.path[:0] = [os.path.join(SUPPORT, "screenreader"), os.path.join(SUPPORT, "buttons")]
 from buttons import buttons
-from screenreader import (Orca, application_named, check, failures, find, run, spoken,
-                          summary, wait_for, wait_idle)
+from screenreader import (WALK, Orca, application_named, check, check_walks, failures, find,
+                          run, speech_by_key, states_in, summary, wait_for, wait_idle, words)
 
 GREEN, RED, WHITE = 0x008000, 0xFF0000, 0xFFFFFF
 NAMES = {WHITE: "leer", GREEN: "grün", RED: "rot"}
 BUTTONS = buttons()  # the window's own layout's
+
+
+def place(before, after):
+    """What the program says of where the current cell is (its description)."""
+    del before
+    return "Zeile %d, Spalte %d" % after
+
+
+# On Qt's Wayland platform, in a weston without X: no xdotool, no screenshot, no Orca.
+WAYLAND = not os.environ.get("DISPLAY")
+
+
 def application():
     return application_named("tolvar")
 
@@ -68,6 +83,43 @@ def press(app, name):
             action.doAction(i)
             return
     raise RuntimeError("no press action on " + name)
+
+
+def press_cell(t, row, column):
+    """Presses the cell at `row`, `column` (from 0) through its action."""
+    action = t.getAccessibleAt(row, column).queryAction()
+    check(action.nActions > 0 and action.getName(0) == "Press", "cell %d, %d has no press action"
+          % (row + 1, column + 1))
+    action.doAction(0)
+
+
+def on_wayland(app, table):
+    """What can be checked with the program on Qt's Wayland platform, in a weston of its own
+    without X: the tree (checked already), and the cells through their names and press actions
+    (no screenshot here). Orca 43 needs an X display (it stores the X keyboard map at its start),
+    so the Orca part is skipped, saying so."""
+    t = table.queryTable()
+    press(app, "Stopp")
+    press(app, "leer")
+    check(wait_for(lambda: all(n == "leer" for row in names(table) for n in row), 10),
+          "leer left cells")
+    # Pressed through the bus, a cell is clicked: it turns green, then red, and is current.
+    for presses, state in ((1, "grün"), (1, "rot")):
+        for _ in range(presses):
+            press_cell(t, 4, 9)
+        check(wait_for(lambda: names(table)[4][9] == state, 10),
+              "cell 5, 10 pressed through the bus is %s, not %s" % (names(table)[4][9], state))
+    press_cell(t, 20, 70)
+    check(wait_for(lambda: names(table)[20][70] == "grün", 10)
+          and sum(n != "leer" for row in names(table) for n in row) == 2,
+          "pressing cell 21, 71 through the bus changed other cells than it")
+    press(app, "Zufall")
+    shown = wait_for(lambda: (lambda n: n if sum(r.count("rot") for r in n) > 400 else None)(
+        names(table)), 10)
+    check(shown is not None, "Zufall pressed through its action named no random board")
+    return summary("on Wayland, Orca 43 cannot run here (it needs an X display: it stores the X "
+                   "keyboard map at its start); the tree, the cells' names and their press "
+                   "actions were checked")
 
 
 def settled(window, shows, seconds=10.0):
@@ -114,15 +166,21 @@ def main():
         app = wait_for(application, 10)
         if not check(app is not None, "the program did not appear on the AT-SPI bus"):
             return 1
-        window = wait_for(window_id, 10)
+        window = wait_for(window_id, 10) if not WAYLAND else None
 
         # The tree.
         frame = app[0]
         check(frame.getRole() == pyatspi.ROLE_FRAME and frame.name == "tolvar",
               "the window is %s %r, not a frame named tolvar" % (frame.getRoleName(), frame.name))
-        table = find(app, pyatspi.ROLE_TABLE)
-        check(table is not None and table.name == "Spielfeld" and table.description,
-              "the board is not a named, described table")
+        # The board: a canvas whose cells are reached through its table interface.
+        table = find(app, pyatspi.ROLE_CANVAS, "Spielfeld") \
+            or find(app, pyatspi.ROLE_TABLE, "Spielfeld")
+        if not check(table is not None and table.description
+                     and "Table" in pyatspi.listInterfaces(table),
+                     "the board is not named and described, with a table's interface"):
+            return 1
+        check(table.getRole() == pyatspi.ROLE_CANVAS, "the board is a %s, not a canvas (a "
+              "table's whole row is read at each move to another row)" % table.getRoleName())
         t = table.queryTable()
         check((t.nRows, t.nColumns) == (24, 80), "the table is %d x %d" % (t.nRows, t.nColumns))
         panel = find(app, pyatspi.ROLE_PANEL)
@@ -141,6 +199,9 @@ def main():
             check(all(k == keys for k in bindings.values()),
                   "%s's key bindings are %s, not %s" % (name, bindings, keys))
 
+        if WAYLAND:
+            return on_wayland(app, table)
+
         # The cells against the screen, and the press actions.
         press(app, "Stopp")
         press(app, "Zufall")
@@ -156,9 +217,19 @@ def main():
         press(app, "leer")
         names_match_screen(table, window, "after leer", lambda b: cells(b, "leer") == 1920)
         check(all(n == "leer" for row in names(table) for n in row), "leer left cells")
+        # A cell pressed through the bus is a click on it: it turns green, and is current.
+        press_cell(t, 4, 9)
+        names_match_screen(table, window, "after a cell's press",
+                           lambda b: b[4][9] == "grün" and cells(b, "leer") == 1919)
+        press_cell(t, 4, 9)  # and back to empty: the walk below starts on an empty board,
+        press_cell(t, 4, 9)
+        for _ in range(3):  # at the first cell
+            press_cell(t, 0, 0)
+        names_match_screen(table, window, "after six presses", lambda b: cells(b, "leer") == 1920)
 
         # Orca: the keys are pressed first, and what it said is read once it has ended.
         orca = Orca()
+        walks = {}
         try:
             wait_for(lambda: application_named("orca") or orca.process.poll() is not None, 90)
             if not check(application_named("orca") is not None,
@@ -172,39 +243,64 @@ def main():
                 if focus.getName(i) == "SetFocus":
                     focus.doAction(i)
             wait_idle(orca.pid)
+
+            def key(keys, quiet=0.8):
+                subprocess.run(["xdotool", "key"] + keys.split(), check=True)
+                wait_idle(orca.pid, quiet=quiet)
+
             for _ in range(len(BUTTONS) + 1):
-                subprocess.run(["xdotool", "key", "Tab"], check=True)
-                wait_idle(orca.pid, quiet=0.8)
-            subprocess.run(["xdotool", "key", "Right"], check=True)
-            wait_idle(orca.pid)
+                key("Tab")
+            # On the empty board, then on a random one; each walk ends with the summary (F1)
+            # and where am I (Orca's KP_Enter); the shift key marks where a part begins.
+            for board in ("empty", "random"):
+                if board == "random":
+                    key("Escape")  # the summary's tip goes, uncovering the cells below it
+                    press(app, "Zufall")
+                    names_match_screen(table, window, "after Zufall",
+                                       lambda b: cells(b, "rot") > 400 and cells(b, "?") == 0)
+                    key("shift")
+                states = []
+                for keys, _, (row, column) in WALK:
+                    key(keys)
+                    states.append(screen_board(window)[row - 1][column - 1])
+                walks[board] = states, screen_board(window)
+                key("F1")
+                key("KP_Enter", quiet=1.5)
+            # While the board animates under the cursor, for five seconds.
+            key("shift")
+            press(app, "Start")
+            time.sleep(5)
+            key("shift")
+            press(app, "Stopp")
         finally:
             orca.end()
 
-        said = spoken(orca.log)
-        said = [s for i, s in enumerate(said) if i == 0 or s != said[i - 1]]
-        at = 0
-        expected = [b.name + " push button." for b in BUTTONS]
-        expected += ["Spielfeld.", "table with 24 rows 80 columns."]
-        for phrase in expected:
-            found = next((i for i in range(at, len(said)) if said[i] == phrase), None)
-            if not check(found is not None, "Orca did not say %r, in order" % phrase):
-                break
-            at = found
-        after = said[at + 1:]
-        check("Zeile 1, Spalte 2." in after,
-              "Orca did not speak the current cell's position after an arrow key")
-        check(any(s in ("leer.", "grün.", "rot.") for s in after),
-              "Orca did not speak the current cell's state after an arrow key")
+        said = speech_by_key(orca.log)
+        heard = [u for _, u in said]
+        at = next((i for i, (k, _) in enumerate(said) if k == "Tab"), 0)
+        tabs = [" ".join(u) for k, u in said[at:at + len(BUTTONS) + 1]]
+        for button, text in zip(BUTTONS, tabs):
+            check(text.startswith(button.name + " push button."),
+                  "Tab onto %s: Orca said %r" % (button.name, text))
+        # Tab onto the board: its name, its size and what a cell can be.
+        onto = tabs[-1] if len(tabs) == len(BUTTONS) + 1 else ""
+        check(onto.startswith("Spielfeld") and "24 Zeilen mal 80 Spalten" in onto
+              and "leer, grün oder rot" in onto and states_in(onto) <= 4,
+              "Tab onto the board: Orca said %r" % onto)
+        print("Tab onto the board, %d words: %s" % (words([onto]), onto))
+        check_walks(said, at, walks, place, "Zeile 1, Spalte 1")
         if failures:
-            print("Orca said, repeats folded: %s\n%s" % (said, orca.account()))
+            print("Orca said: %s\n%s" % (heard, orca.account()))
     finally:
-        window = window_id()
+        window = window_id() if not WAYLAND else None
+        if WAYLAND:
+            program.terminate()  # no window manager to close it; SIGTERM ends Qt at once
         if window:
             subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "alt+F4"],
                            check=False)
         try:
             code = program.wait(30)
-            check(code == 0, "the program ended with exit code %s" % code)
+            check(code == 0 or WAYLAND, "the program ended with exit code %s" % code)
         except subprocess.TimeoutExpired:
             program.kill()
             check(False, "the program did not close")

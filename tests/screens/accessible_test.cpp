@@ -1,7 +1,8 @@
 // The window as assistive technology sees it, through Qt's accessibility interfaces: roles,
-// names, descriptions, actions, the board as a table whose cells say what the screen shows, and
-// the events that tell a screen reader what moved and changed. Runs on X11 with the AT-SPI bus
-// switched on (session_run --accessibility), which is what makes Qt's accessibility active.
+// names, descriptions, actions, the board as a canvas whose table of cells says what the screen
+// shows, its summary's tip, and the events that tell a screen reader what moved and changed.
+// Runs on X11 with the AT-SPI bus switched on (session_run --accessibility), which is what makes
+// Qt's accessibility active.
 #include "button.h"
 #include "buttons.h"
 #include "drawgrid.h"
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -87,6 +89,21 @@ class TestAccessible : public QObject {
     }
     static QAccessibleInterface* of(QObject* o) { return QAccessible::queryAccessibleInterface(o); }
 
+    // Whether the grid shows a tip of `text`, a tool tip named so for assistive technology, and
+    // told that it shows.
+    static bool tipShows(TfrmMain& w, const QString& text)
+    {
+        for (QWidget* tip : w.Spielfeld->findChildren<QWidget*>()) {
+            if (tip->isWindow() && tip->isVisible() && of(tip)->role() == QAccessible::ToolTip
+                && of(tip)->text(QAccessible::Name) == text) {
+                return std::any_of(told.begin(), told.end(), [](const Told& t) {
+                    return t.type == QAccessible::ObjectShow && t.role == QAccessible::ToolTip;
+                });
+            }
+        }
+        return false;
+    }
+
     // Every cell's name against the colour the grid shows on the screen.
     static bool namesMatchTheScreen(TfrmMain& w, QString* why)
     {
@@ -124,7 +141,9 @@ private slots:
         QCOMPARE(of(&w)->role(), QAccessible::Window);
         QCOMPARE(of(&w)->text(QAccessible::Name), QStringLiteral("tolvar"));
         QCOMPARE(of(w.pnlBottom)->role(), QAccessible::Pane);
-        QCOMPARE(of(w.Spielfeld)->role(), QAccessible::Table);
+        // A canvas with its cells as a table: a table role would make screen readers read the
+        // whole row at each move to another row.
+        QCOMPARE(of(w.Spielfeld)->role(), QAccessible::Canvas);
         QCOMPARE(of(w.Spielfeld)->text(QAccessible::Name), QStringLiteral("Spielfeld"));
         QVERIFY(!of(w.Spielfeld)->text(QAccessible::Description).isEmpty());
     }
@@ -222,6 +241,68 @@ private slots:
         QCOMPARE(told.front().type, QAccessible::Focus);
         QCOMPARE(told.back().type, QAccessible::NameChanged);
         QCOMPARE(told.back().name, QStringLiteral("grün"));
+
+        // A cell pressed through its action is clicked: the same events, the same state.
+        told.clear();
+        QAccessibleInterface* cell = board->tableInterface()->cellAt(3, 6);
+        QVERIFY(cell->actionInterface() != nullptr);
+        cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCoreApplication::processEvents();
+        QCOMPARE(w.Spielfeld->currentCell(), QPoint(6, 3));
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("rot")); // green, clicked again
+        QVERIFY(!told.empty());
+        QCOMPARE(told.back().type, QAccessible::NameChanged);
+        QCOMPARE(told.back().name, QStringLiteral("rot"));
+    }
+
+    // F1 shows the current row as runs of equal cells and the board's counts, from the cells'
+    // names, in a tip at the current cell; it changes no cell and moves no cell.
+    void theSummarySaysTheRowAsRunsAndCountsTheBoard()
+    {
+        TfrmMain& w = quiet();
+        w.Spielfeld->setFocus();
+        QTest::keyClick(w.Spielfeld, Qt::Key_PageDown); // row 24, turned red
+        QTest::keyClick(w.Spielfeld, Qt::Key_Up); // row 23, column 1, red
+        QTest::keyClick(w.Spielfeld, Qt::Key_End); // row 23, column 80, red
+        QTest::keyClick(w.Spielfeld, Qt::Key_Left); // row 23, column 79, red
+        QCoreApplication::processEvents();
+        const Raum before = A;
+        told.clear();
+        QTest::keyClick(w.Spielfeld, Qt::Key_F1);
+        QCoreApplication::processEvents();
+        QCOMPARE(std::memcmp(&A, &before, sizeof A), 0);
+        QCOMPARE(w.Spielfeld->currentCell(), QPoint(78, 22));
+        for (const Told& t : told) // of the cells (the tip itself comes and is named)
+            QVERIFY2(t.row < 0, qPrintable(QString::number(t.type, 16)));
+        const QString expected
+            = QStringLiteral("Zeile 23: 1 rot, 77 leer, 2 rot. Spielfeld: 1916 leer, 4 rot.");
+        QCOMPARE(w.Spielfeld->summary(), expected);
+        QTRY_VERIFY(tipShows(w, expected));
+
+        // A random board: the runs against the row's cells, the counts against all cells.
+        w.btnZufall->click();
+        w.Spielfeld->repaint();
+        QAccessibleTableInterface* table = of(w.Spielfeld)->tableInterface();
+        QStringList runs;
+        QMap<QString, int> counts;
+        for (int r = 0; r < 24; ++r) {
+            for (int c = 0; c < 80; ++c)
+                ++counts[table->cellAt(r, c)->text(QAccessible::Name)];
+        }
+        for (int c = 0; c < 80;) {
+            const QString name = table->cellAt(22, c)->text(QAccessible::Name);
+            int end = c;
+            while (end < 80 && table->cellAt(22, end)->text(QAccessible::Name) == name)
+                ++end;
+            runs << QStringLiteral("%1 %2").arg(end - c).arg(name);
+            c = end;
+        }
+        const QString summary = w.Spielfeld->summary();
+        QVERIFY2(summary.startsWith("Zeile 23: " + runs.join(", ") + ". Spielfeld: "),
+            qPrintable(summary));
+        for (auto [name, count] : counts.asKeyValueRange())
+            QVERIFY2(summary.contains(QStringLiteral(" %1 %2").arg(count).arg(name)),
+                qPrintable(summary));
     }
 
     // While animating: one event per tick for the board at most, and none when nothing on it

@@ -4,9 +4,10 @@
 Chromium, not headless, puts the page on the AT-SPI bus; the tree is read with pyatspi and what
 Orca would say from its debug log (speech goes only there). Checks the buttons' names,
 descriptions and keys, the board as a table of 24 x 80 named cells, a button pressed through its
-action doing what a click does, and Orca speaking each Tab stop, the board, and the current cell
-after an arrow key (skipped, once all before has passed, where Orca cannot run apart from another
-of the user's).
+action doing what a click does, and Orca speaking each Tab stop, the board, and after each key
+of a walk over a random and an empty board only the current cell (screenreader.WALK), F1's
+summary, where am I, and nothing while the board animates (skipped, once all before has passed,
+where Orca cannot run apart from another of the user's).
 
   accessible_web.py PAGE_FOLDER
 """
@@ -24,11 +25,19 @@ import pyatspi
 SUPPORT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support")
 sys.path[:0] = [os.path.join(SUPPORT, "screenreader"), os.path.join(SUPPORT, "buttons")]
 from buttons import buttons
-from screenreader import (Orca, application_named, check, failures, find, run, spoken,
-                          summary, wait_for, wait_idle)
+from screenreader import (WALK, Orca, application_named, check, check_walks, failures, find,
+                          run, speech_by_key, states_in, summary, wait_for, wait_idle, words)
 
 BUTTONS = buttons()  # the window's own layout's
 STATES = ("leer", "grün", "rot")
+
+
+def place(before, after):
+    """What Orca says of where a grid's current cell is, in the page: the row it moved to, or
+    else the column (in English, the session's language)."""
+    if before[0] != after[0]:
+        return "row %d" % after[0]
+    return "column %d" % after[1]
 
 
 def free_port():
@@ -121,9 +130,11 @@ def main():
             shortcuts = dict(a.split(":", 1) for a in button.getAttributes() if ":" in a)
             check(shortcuts.get("keyshortcuts") == keys, "%s's keys are %r, not %s"
                   % (name, shortcuts.get("keyshortcuts"), keys))
+        # A cell's place is the grid's own (a description saying it too would be said twice).
         first = t.getAccessibleAt(0, 1)
-        check(first.description == "Zeile 1, Spalte 2", "cell 1, 2 is described as %r"
-              % first.description)
+        check(tuple(first.queryTableCell().position[-2:]) == (0, 1) and not first.description,
+              "cell 1, 2 is at %s, described as %r" % (first.queryTableCell().position,
+                                                     first.description))
 
         # Stopp and Zufall pressed through their actions: a random board, named cell by cell.
         for name in ("Stopp", "Zufall"):
@@ -144,14 +155,42 @@ def main():
         # The walk starts on the first button, the focus put there as a screen reader puts it.
         find(doc, pyatspi.ROLE_PUSH_BUTTON, BUTTONS[0].name).queryComponent().grabFocus()
         wait_idle(orca.pid)
+
+        def key(keys, quiet=0.8):
+            subprocess.run(["xdotool", "key"] + keys.split(), check=True)
+            wait_idle(orca.pid, quiet=quiet)
+
+        def shown(row, column):
+            """A cell's name once the page has named it as the screen shows it."""
+            cell = t.getAccessibleAt(row - 1, column - 1)
+            wait_for(lambda: cell.getState().contains(pyatspi.STATE_FOCUSED), 5)
+            return cell.name
+
         for _ in BUTTONS:
-            subprocess.run(["xdotool", "key", "Tab"], check=True)
-            wait_idle(orca.pid, quiet=0.8)
-        subprocess.run(["xdotool", "key", "Right"], check=True)
-        # The browser's events come to Orca after the focus has moved: it is idle only then.
-        check(wait_for(lambda: t.getAccessibleAt(0, 1).getState().contains(
-            pyatspi.STATE_FOCUSED), 10), "the focus did not move to the next cell")
-        wait_idle(orca.pid, quiet=2.5)
+            key("Tab")
+        # On the board Zufall made (held by Stopp), then on an empty one; each walk ends with the
+        # summary (F1) and where am I (Orca's KP_Enter); the shift key marks where a part begins.
+        walks = {}
+        for board in ("random", "empty"):
+            if board == "empty":
+                key("shift")
+                key("alt+l")  # leer (a button pressed through the bus would take the focus)
+                wait_for(lambda: cell_names(table).count("leer") == 1920, 15)
+            states = []
+            for keys, _, (row, column) in WALK:
+                key(keys, quiet=1.5)
+                states.append(shown(row, column))
+            names = settled_names(table)
+            walks[board] = states, [names[r * 80:r * 80 + 80] for r in range(24)]
+            key("F1", quiet=1.5)
+            key("KP_Enter", quiet=1.5)
+        # While the board animates under the cursor, for five seconds.
+        key("alt+z")
+        key("shift")
+        subprocess.run(["xdotool", "key", "alt+s"], check=True)
+        time.sleep(5)
+        key("shift")
+        key("alt+p", quiet=2.5)
         # The accelerators reach the program with Orca running, each seen in the cells' names.
         # (A step shows the generation before it: two show the first.)
         before = settled_names(table)
@@ -168,21 +207,21 @@ def main():
         check(before.count("leer") == 1920, "leer (alt+l) with Orca running left cells")
         orca.end()
 
-        said = spoken(orca.log)
-        said = [s for i, s in enumerate(said) if i == 0 or s != said[i - 1]]
-        at = 0
-        for phrase in [b.name + " push button" for b in BUTTONS[1:]] + ["Spielfeld"]:
-            found = next((i for i in range(at, len(said)) if said[i].startswith(phrase)), None)
-            if not check(found is not None, "Orca did not say %r, in order" % phrase):
-                break
-            at = found
-        after = " ".join(said[at + 1:])
-        check("Zeile 1, Spalte 2" in after,
-              "Orca did not speak the current cell's position after an arrow key")
-        check(any(s in after for s in STATES),
-              "Orca did not speak the current cell's state after an arrow key")
+        said = speech_by_key(orca.log)
+        at = next((i for i, (k, _) in enumerate(said) if k == "Tab"), 0)
+        tabs = [" ".join(u) for _, u in said[at:at + len(BUTTONS)]]
+        for button, text in zip(BUTTONS[1:], tabs):
+            check(text.startswith(button.name + " push button"),
+                  "Tab onto %s: Orca said %r" % (button.name, text))
+        # Tab onto the board: its name, its size and what a cell can be.
+        onto = tabs[-1] if len(tabs) == len(BUTTONS) else ""
+        check(onto.startswith("Spielfeld") and "24 Zeilen mal 80 Spalten" in onto
+              and "leer, grün oder rot" in onto and states_in(onto) <= 4,
+              "Tab onto the board: Orca said %r" % onto)
+        print("Tab onto the board, %d words: %s" % (words([onto]), onto))
+        check_walks(said, at, walks, place, "column 1 of 80 row 1 of 24")
         if failures:
-            print("Orca said, repeats folded: %s\n%s" % (said, orca.account()))
+            print("Orca said: %s\n%s" % (said, orca.account()))
     finally:
         if orca is not None:
             orca.end()

@@ -378,13 +378,24 @@ QString nameOf(S state)
                          : QStringLiteral("rot");
 }
 
-// Who has the focus, as a screen reader hears it: a button's name, a cell's name and place.
-QString spokenFocus(const QJsonObject& node)
+// Who has the focus, as a screen reader hears it: a button's name, a cell's name and place (its
+// row among the grid's rows and its place in the row).
+QString spokenFocus(const AccessibilityTree& tree)
 {
-    using Tree = AccessibilityTree;
-    if (Tree::role(node) == QLatin1String("gridcell"))
-        return Tree::name(node) + QStringLiteral(", ") + Tree::description(node);
-    return Tree::name(node);
+    const QJsonObject node = tree.focused();
+    if (AccessibilityTree::role(node) != QLatin1String("gridcell"))
+        return AccessibilityTree::name(node);
+    for (const QJsonObject& grid : tree.all(QStringLiteral("grid"))) {
+        const QList<QJsonObject> rows = tree.children(grid);
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            if (const qsizetype c = tree.children(rows[r]).indexOf(node); c >= 0)
+                return QStringLiteral("%1, Zeile %2, Spalte %3")
+                    .arg(AccessibilityTree::name(node))
+                    .arg(r + 1)
+                    .arg(c + 1);
+        }
+    }
+    return AccessibilityTree::name(node) + QStringLiteral(", nowhere in the grid");
 }
 
 class PageForScreenReaders : public Page {
@@ -416,7 +427,10 @@ protected:
             for (int i = 0; i < 1920; ++i) {
                 const QString name = AccessibilityTree::name(named[i]);
                 if (name != nameOf(shown[i % 80 + 1][i / 80 + 1]))
-                    wrong << AccessibilityTree::description(named[i]) + QStringLiteral(": ") + name;
+                    wrong << QStringLiteral("Zeile %1, Spalte %2: %3")
+                                 .arg(i / 80 + 1)
+                                 .arg(i % 80 + 1)
+                                 .arg(name);
             }
             return wrong.isEmpty();
         });
@@ -430,7 +444,7 @@ protected:
     ::testing::AssertionResult focusOn(const QString& wanted) const
     {
         QString now;
-        if (within(10, [&] { return (now = spokenFocus(tree().focused())) == wanted; }))
+        if (within(10, [&] { return (now = spokenFocus(tree())) == wanted; }))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the focus is on \"" << now.toStdString()
                                              << "\", not \"" << wanted.toStdString() << '"';
@@ -440,7 +454,7 @@ protected:
 } // namespace
 
 // The buttons with their names, descriptions and keys, and the board as a grid of 24 rows of
-// 80 cells, each named by its state and described by its place.
+// 80 cells, each named by its state.
 TEST_F(PageForScreenReaders, SeeTheButtonsAndTheBoard)
 {
     const AccessibilityTree t = tree();
@@ -464,10 +478,12 @@ TEST_F(PageForScreenReaders, SeeTheButtonsAndTheBoard)
     for (int r = 0; r < 24; ++r) {
         const QList<QJsonObject> row = t.children(rows[r]);
         ASSERT_EQ(row.size(), 80) << "row " << r + 1;
+        // A cell's place is its row's and its own; a screen reader says it (a description
+        // saying it too would be said twice).
         for (int c : { 0, 1, 79 }) {
             EXPECT_EQ(AccessibilityTree::role(row[c]), QStringLiteral("gridcell"));
-            EXPECT_EQ(AccessibilityTree::description(row[c]),
-                QStringLiteral("Zeile %1, Spalte %2").arg(r + 1).arg(c + 1));
+            EXPECT_TRUE(AccessibilityTree::description(row[c]).isEmpty())
+                << AccessibilityTree::description(row[c]).toStdString();
         }
     }
 }
