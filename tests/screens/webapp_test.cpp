@@ -108,6 +108,7 @@ using PageAsAnApp = Page;
 
 TEST_F(PageAsAnApp, IsInstallableWithTheWindowsNameAndColours)
 {
+    ONLY_IN_CHROMIUM("the manifest as it takes it, through its DevTools");
     EXPECT_EQ(json(browser->devtools(
                   "Page.getInstallabilityErrors")[QLatin1String("installabilityErrors")]),
         "[]");
@@ -139,6 +140,7 @@ TEST_F(PageAsAnApp, IsInstallableWithTheWindowsNameAndColours)
 // Its icons are the program's own, in the sizes browsers ask for and as the drawing itself.
 TEST_F(PageAsAnApp, HasTheProgramsIconInTheSizesBrowsersAskFor)
 {
+    ONLY_IN_CHROMIUM("the manifest as it takes it, through its DevTools");
     const QJsonArray icons
         = browser->devtools(
                      "Page.getAppManifest")[QLatin1String("manifest")][QLatin1String("icons")]
@@ -196,12 +198,15 @@ TEST(PageFromAnyPath, IsTheAppOfItsFolder)
     const ProgramWindow window = startProgram(browser, folder);
     ASSERT_TRUE(window.failure.isEmpty()) << window.failure.toStdString();
 
-    EXPECT_EQ(json(browser.devtools(
-                  "Page.getInstallabilityErrors")[QLatin1String("installabilityErrors")]),
-        "[]");
-    const QJsonValue manifest = browser.devtools("Page.getAppManifest")[QLatin1String("manifest")];
-    for (const char* field : { "startUrl", "scope", "id" })
-        EXPECT_EQ(manifest[QLatin1String(field)].toString(), folder) << field;
+    if (browser.engine() == Engine::chromium) { // the manifest as the browser takes it
+        EXPECT_EQ(json(browser.devtools(
+                      "Page.getInstallabilityErrors")[QLatin1String("installabilityErrors")]),
+            "[]");
+        const QJsonValue manifest
+            = browser.devtools("Page.getAppManifest")[QLatin1String("manifest")];
+        for (const char* field : { "startUrl", "scope", "id" })
+            EXPECT_EQ(manifest[QLatin1String(field)].toString(), folder) << field;
+    }
     ASSERT_TRUE(keptByItsWorker(browser));
     EXPECT_EQ(
         browser.script("return navigator.serviceWorker.ready.then((r) => r.scope)").toString(),
@@ -213,19 +218,24 @@ TEST(PageFromAnyPath, IsTheAppOfItsFolder)
 }
 
 // After its first visit the page runs without the network: reloaded with the server gone and the
-// browser's own cache emptied, every file comes from the worker's cache, and every command works.
+// browser's own cache passed by (where its WebDriver can), every file comes from the worker's
+// cache, and every command works.
 using PageOffline = Page;
 
 TEST_F(PageOffline, RunsWithTheServerGoneAndTheBrowsersCacheEmpty)
 {
     ASSERT_TRUE(keptByItsWorker(*browser)) << "no service worker took the page over";
     browser->stopServer();
-    browser->devtools("Network.clearBrowserCache");
+    // (WebKitGTK's WebDriver cannot: there the worker serves from its cache whatever the
+    // browser's own holds.)
+    browser->bypassCache();
     window = startProgram(*browser);
     ASSERT_TRUE(window.failure.isEmpty()) << window.failure.toStdString();
     grid = window.grid();
 
-    // The page and each file it loaded, each from the worker's cache.
+    // The page is the worker's, and every file it loads goes through it; in Chromium, which says
+    // so of each, the page and each file it loaded came from the worker's cache.
+    EXPECT_TRUE(browser->script("return navigator.serviceWorker.controller !== null").toBool());
     const QJsonArray loads = browser
                                  ->script("return [...performance.getEntriesByType('navigation'),"
                                           " ...performance.getEntriesByType('resource')]"
@@ -234,6 +244,8 @@ TEST_F(PageOffline, RunsWithTheServerGoneAndTheBrowsersCacheEmpty)
                                  .toArray();
     EXPECT_GE(loads.size(), 6) << "the page, its three scripts, the program's two files";
     for (const auto& load : loads) {
+        if (browser->engine() != Engine::chromium)
+            break;
         EXPECT_TRUE(load[1].toBool())
             << load[0].toString().toStdString() << " not through the worker";
         EXPECT_EQ(load[2].toString(), QStringLiteral("cache-storage"))
@@ -513,8 +525,9 @@ class PageOverPlainHttp : public Page {
 protected:
     static void SetUpTestSuite()
     {
-        browser = std::make_unique<Browser>(pageFolder(),
-            QStringList { QStringLiteral("--host-resolver-rules=MAP tolvar.test 127.0.0.1") });
+        Browser::Options options;
+        options.alias = QStringLiteral("tolvar.test");
+        browser = std::make_unique<Browser>(pageFolder(), options);
     }
     QString address() const override
     {
@@ -563,6 +576,8 @@ protected:
     // touch.
     void SetUp() override
     {
+        ONLY_IN_CHROMIUM("a screen's emulation, its size, pixel ratio and fingers, through its "
+                         "DevTools");
         browser = std::make_unique<Browser>(pageFolder());
         emulate(GetParam().width, GetParam().height);
         Page::SetUp();
@@ -826,6 +841,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, PageOnAScreen,
 // session's home.
 TEST(InstalledApp, OpensInAWindowOfItsOwn)
 {
+    ONLY_IN_CHROMIUM("the DevTools protocol's install of an app");
     const Session session(Session::Parts {});
     ASSERT_TRUE(session.ok()) << session.failure().toStdString();
     PageServer server(pageFolder());
