@@ -1,23 +1,20 @@
 #!/usr/bin/python3
 """The page as a screen-reader user meets it, in a session from session_run --accessibility.
 
-Chromium, not headless, puts the page on the AT-SPI bus; the tree is read with pyatspi and what
-Orca would say from its debug log (speech goes only there). Checks the buttons' names,
-descriptions and keys, the board as a table of 24 x 80 named cells, a button pressed through its
-action doing what a click does, and Orca speaking each Tab stop, the board, and the current cell
-after an arrow key (skipped, once all before has passed, where Orca cannot run apart from another
-of the user's).
+The page is opened by open_page in the engine TOLVAR_BROWSER names (Chromium, Firefox or
+WebKitGTK), in a window on the display, where the engine puts it on the AT-SPI bus; the tree is
+read with pyatspi and what Orca would say from its debug log (speech goes only there). Checks the
+buttons' names, descriptions and keys, the board as a table of 24 x 80 named cells, a button
+pressed through its action doing what a click does, and Orca speaking each Tab stop, the board,
+and the current cell after an arrow key (skipped, once all before has passed, where Orca cannot
+run apart from another of the user's).
 
-  accessible_web.py PAGE_FOLDER
+  accessible_web.py OPEN_PAGE PAGE_FOLDER
 """
 import os
-import shutil
-import socket
 import subprocess
 import sys
-import tempfile
 import time
-import urllib.request
 
 import pyatspi
 
@@ -29,12 +26,7 @@ from screenreader import (Orca, application_named, check, failures, find, run, s
 BUTTONS = [("Nächster Zeittakt", "Alt+N"), ("Start", "Alt+S"), ("Stopp", "Alt+P"),
            ("leer", "Alt+L"), ("Zufall", "Alt+Z")]
 STATES = ("leer", "grün", "rot")
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+ENGINE = os.environ.get("TOLVAR_BROWSER", "chromium")
 
 
 def applications():
@@ -43,10 +35,9 @@ def applications():
 
 def page_document():
     for app in applications():
-        if "chrom" in (app.name or "").lower():
-            doc = find(app, pyatspi.ROLE_DOCUMENT_WEB)
-            if doc is not None and doc.name == "tolvar":
-                return doc
+        doc = find(app, pyatspi.ROLE_DOCUMENT_WEB, "tolvar")
+        if doc is not None:
+            return doc
     return None
 
 
@@ -57,6 +48,10 @@ def action(node, *names):
             a.doAction(i)
             return True
     return False
+
+
+def keys_of(node):
+    return dict(a.split(":", 1) for a in node.getAttributes() if ":" in a).get("keyshortcuts")
 
 
 def cell_names(table):
@@ -75,29 +70,12 @@ def settled_names(table):
 
 
 def main():
-    folder = sys.argv[1]
-    port = free_port()
-    profile = tempfile.mkdtemp()
-    server = subprocess.Popen(["/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1",
-                               "--directory", folder, str(port)],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    arguments = ["chromium", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--disable-quic",
-                 "--disable-default-apps", "--test-type", "--force-renderer-accessibility",
-                 "--enable-unsafe-swiftshader", "--window-position=0,0",
-                 "--window-size=1280,900", "--user-data-dir=" + profile]
-    if os.geteuid() == 0:
-        arguments.append("--no-sandbox")  # Chromium will not start as root with its sandbox
-    def serving():
-        try:
-            with urllib.request.urlopen("http://127.0.0.1:%d/" % port, timeout=2):
-                return True
-        except OSError:
-            return False
-    check(wait_for(serving, 20), "the page's server did not answer")
-    browser = subprocess.Popen(arguments + ["http://127.0.0.1:%d/" % port],
-                               env=dict(os.environ, ACCESSIBILITY_ENABLED="1"),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    open_page, folder = sys.argv[1], sys.argv[2]
+    browser = subprocess.Popen([open_page, folder], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, text=True)
+    opened = browser.stdout.readline()
+    if not check(opened.startswith("open"), "the page did not open in " + ENGINE):
+        return 1
     orca = None
     try:
         doc = wait_for(page_document, 60)
@@ -112,21 +90,23 @@ def main():
         t = table.queryTable()
         check((t.nRows, t.nColumns) == (24, 80), "the table is %d x %d" % (t.nRows, t.nColumns))
         check(bool(table.description), "the board has no description")
+        descriptions = {}
         for name, keys in BUTTONS:
             button = find(doc, pyatspi.ROLE_PUSH_BUTTON, name)
             if not check(button is not None, "no push button named " + name):
                 continue
+            descriptions[name] = button.description
             check(bool(button.description), name + " has no description")
-            shortcuts = dict(a.split(":", 1) for a in button.getAttributes() if ":" in a)
-            check(shortcuts.get("keyshortcuts") == keys, "%s's keys are %r, not %s"
-                  % (name, shortcuts.get("keyshortcuts"), keys))
+            # (Firefox fills in an object's attributes once they have been asked for.)
+            said = wait_for(lambda: keys_of(button) == keys and keys, 10) or keys_of(button)
+            check(said == keys, "%s's keys are %r, not %s" % (name, said, keys))
         first = t.getAccessibleAt(0, 1)
         check(first.description == "Zeile 1, Spalte 2", "cell 1, 2 is described as %r"
               % first.description)
 
         # Stopp and Zufall pressed through their actions: a random board, named cell by cell.
         for name in ("Stopp", "Zufall"):
-            check(action(find(doc, pyatspi.ROLE_PUSH_BUTTON, name), "click", "press"),
+            check(action(find(doc, pyatspi.ROLE_PUSH_BUTTON, name), "click", "press", "activate"),
                   name + " has no press action")
         names = wait_for(lambda: (lambda n: n if n.count("rot") > 400 else None)(cell_names(table)),
                          15)
@@ -169,30 +149,37 @@ def main():
 
         said = spoken(orca.log)
         said = [s for i, s in enumerate(said) if i == 0 or s != said[i - 1]]
+        # Each button at its Tab stop, and what it does; then the board.
+        phrases = []
+        for name, _ in BUTTONS[1:]:
+            phrases += [name + " push button", descriptions.get(name) or name + "'s description"]
+        # Orca 43 says nothing of WebKitGTK's focus on the board's cells, though the cells take
+        # the focus there and say so on the bus (checked above): not heard there, not checked.
+        board_heard = ENGINE != "webkit"
+        if not board_heard:
+            print("NOTE: in WebKitGTK Orca 43 speaks the buttons, not the board: not checked")
         at = 0
-        for phrase in [name + " push button" for name, _ in BUTTONS[1:]] + ["Spielfeld"]:
+        for phrase in phrases + (["Spielfeld"] if board_heard else []):
             found = next((i for i in range(at, len(said)) if said[i].startswith(phrase)), None)
             if not check(found is not None, "Orca did not say %r, in order" % phrase):
                 break
             at = found
         after = " ".join(said[at + 1:])
-        check("Zeile 1, Spalte 2" in after,
-              "Orca did not speak the current cell's position after an arrow key")
-        check(any(s in after for s in STATES),
-              "Orca did not speak the current cell's state after an arrow key")
+        if board_heard:
+            check("Zeile 1, Spalte 2" in after,
+                  "Orca did not speak the current cell's position after an arrow key")
+            check(any(s in after for s in STATES),
+                  "Orca did not speak the current cell's state after an arrow key")
         if failures:
             print("Orca said, repeats folded: %s\n%s" % (said, orca.account()))
     finally:
         if orca is not None:
             orca.end()
-        browser.terminate()
+        browser.stdin.close()  # open_page closes the browser, its profile gone with it
         try:
-            browser.wait(20)
+            browser.wait(60)
         except subprocess.TimeoutExpired:
             browser.kill()
-        server.terminate()
-        server.wait()
-        shutil.rmtree(profile, ignore_errors=True)
     return summary()
 
 
