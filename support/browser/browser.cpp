@@ -770,6 +770,41 @@ bool Browser::bypassCache()
     return false;
 }
 
+bool Browser::setViewport(QSize size, double pixelRatio)
+{
+    switch (options.engine) {
+    case Engine::chromium:
+        devtools(QStringLiteral("Emulation.setDeviceMetricsOverride"),
+            { { "width", size.width() }, { "height", size.height() },
+                { "deviceScaleFactor", pixelRatio }, { "mobile", false } });
+        return ok();
+    case Engine::firefox:
+        bidi(QStringLiteral("browsingContext.setViewport"),
+            { { "context", context },
+                { "viewport",
+                    QJsonObject { { "width", size.width() }, { "height", size.height() } } },
+                { "devicePixelRatio", pixelRatio } });
+        return ok();
+    case Engine::webkit:
+        break;
+    }
+    if (pixelRatio != script(QStringLiteral("return devicePixelRatio")).toDouble())
+        return false;
+    // The window as large as the viewport and the window's own parts around it.
+    QSize window = size;
+    for (int tries = 0; tries < 3; ++tries) {
+        command("POST", QStringLiteral("window/rect"),
+            { { "width", window.width() }, { "height", window.height() } });
+        const QJsonArray inner
+            = script(QStringLiteral("return [innerWidth, innerHeight]")).toArray();
+        const QSize now(inner.at(0).toInt(), inner.at(1).toInt());
+        if (now == size)
+            return true;
+        window += size - now;
+    }
+    return false;
+}
+
 QJsonValue Browser::script(const QString& script, const QJsonArray& args)
 {
     if (options.engine == Engine::firefox)

@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -118,6 +119,10 @@ public:
     // Has the browser load every file from the network (or its service worker) from now on, not
     // from its own cache; whether it could (WebKitGTK's WebDriver cannot).
     bool bypassCache();
+    // Gives the page a viewport of `size` CSS pixels at `pixelRatio` device pixels to one, as a
+    // desktop browser's window of that size; whether the engine could be given it (WebKitGTK:
+    // its window resized, at the screen's own pixel ratio only).
+    bool setViewport(QSize size, double pixelRatio);
     // Runs `script` in the page (a function body; `arguments` holds `args`); what it returned.
     QJsonValue script(const QString& script, const QJsonArray& args = {});
     // The page's viewport as it is on the screen now; a null image when it could not be taken.

@@ -576,16 +576,32 @@ protected:
     // touch.
     void SetUp() override
     {
-        ONLY_IN_CHROMIUM("a screen's emulation, its size, pixel ratio and fingers, through its "
-                         "DevTools");
+        if (GetParam().mobile) {
+            ONLY_IN_CHROMIUM("a phone's and a tablet's screen, their viewport and fingers, "
+                             "through its DevTools");
+        }
+        // A fault of the page's, not yet mended: WebKitGTK applies CSS zoom by its older rules
+        // (an element's bounding rectangle unzoomed), so the program's screen, which takes the
+        // scale the canvas is shown at from that rectangle, draws the window zoomed out at the
+        // wrong pixels there. Seen here, it stands out as this skip, not as a pass.
+        if (!GetParam().mobile && testedEngine() == Engine::webkit
+            && fitting(GetParam().width, GetParam().height) < 1)
+            GTEST_SKIP() << "FAULT: in WebKitGTK the page's CSS zoom draws the window at the "
+                            "wrong pixels (its bounding rectangle is unzoomed there)";
         browser = std::make_unique<Browser>(pageFolder());
         emulate(GetParam().width, GetParam().height);
         Page::SetUp();
     }
 
-    // The screen, held as `width` x `height`, fingers on it.
+    // The screen, held as `width` x `height`, fingers on it; a desktop browser's window of that
+    // size in every engine.
     static void emulate(int width, int height)
     {
+        if (!GetParam().mobile && browser->engine() != Engine::chromium) {
+            ASSERT_TRUE(browser->setViewport(QSize(width, height), GetParam().pixelRatio))
+                << browser->failure().toStdString();
+            return;
+        }
         const bool portrait = height > width;
         browser->devtools(QStringLiteral("Emulation.setDeviceMetricsOverride"),
             { { "width", width }, { "height", height },
@@ -711,6 +727,7 @@ TEST_P(PageOnAScreen, ShowsTheWindowWholeAndFollowsARotation)
 // zoomed in with two fingers.
 TEST_P(PageOnAScreen, ATapChangesTheCellUnderTheFingerAndNoOther)
 {
+    ONLY_IN_CHROMIUM("fingers on a touch screen, through its DevTools");
     stoppedAndEmpty();
     Raum expected {};
     tapCell(30, 7);
@@ -744,6 +761,7 @@ TEST_P(PageOnAScreen, ATapChangesTheCellUnderTheFingerAndNoOther)
 // only zoom, so that it neither pans nor scrolls with it.
 TEST_P(PageOnAScreen, TwoFingersAreLeftToTheBrowser)
 {
+    ONLY_IN_CHROMIUM("fingers on a touch screen, through its DevTools");
     stoppedAndEmpty();
     EXPECT_EQ(browser
                   ->script("return getComputedStyle(document.getElementById('screen'))"
