@@ -3,6 +3,7 @@
 #include "processes.h"
 #include "websocket.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -245,6 +246,19 @@ static pid_t startQuietly(const QStringList& argv, const QStringList& environmen
     return pid;
 }
 
+QStringList Browser::homeInProfile() const
+{
+    QStringList environment;
+    for (const char* folder :
+        { "HOME=home", "XDG_CONFIG_HOME=config", "XDG_CACHE_HOME=cache", "XDG_DATA_HOME=data" }) {
+        const QString entry = QLatin1String(folder);
+        const QString path = profile.path() + '/' + entry.section('=', 1);
+        QDir().mkpath(path);
+        environment << entry.section('=', 0, 0) + '=' + path;
+    }
+    return environment;
+}
+
 void Browser::startChromium()
 {
     const QString browser = chromium();
@@ -320,9 +334,7 @@ void Browser::startWebKit()
     if (!cannot.isEmpty())
         return;
     // Its profile (the website data, caches and service workers) where the XDG folders are.
-    QStringList environment { "XDG_DATA_HOME=" + profile.path() + "/data",
-        "XDG_CACHE_HOME=" + profile.path() + "/cache",
-        "XDG_CONFIG_HOME=" + profile.path() + "/config" };
+    QStringList environment = homeInProfile();
     if (options.scale > 0)
         environment << QStringLiteral("GDK_SCALE=%1").arg(int(options.scale));
     driverPort = freePort();
@@ -385,7 +397,9 @@ user_pref("browser.tabs.warnOnClose", false);
     prefs.write(text);
     prefs.close();
     driverPort = freePort();
-    QStringList environment { QStringLiteral("MOZ_CRASHREPORTER_DISABLE=1") };
+    // What it writes outside its profile too (crash reports, pings, caches, a downloads
+    // folder) goes into it.
+    QStringList environment = homeInProfile() << QStringLiteral("MOZ_CRASHREPORTER_DISABLE=1");
     // On a display where assistive technology listens, Firefox puts its pages on the bus.
     if (options.shown == Shown::onDisplay)
         environment << QStringLiteral("GNOME_ACCESSIBILITY=1");

@@ -157,6 +157,8 @@ private:
     void startChromium();
     void startWebKit();
     void startFirefox();
+    // HOME and the XDG folders in the profile, for a browser that writes there beside it.
+    QStringList homeInProfile() const;
     // A tab of Firefox's given the viewport Chromium's window has; WebKitGTK's window the size.
     void newTabShown(const QString& tab);
     void windowAsChromiums();
