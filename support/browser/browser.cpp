@@ -560,7 +560,7 @@ QJsonObject toRemote(const QJsonValue& v)
 QJsonValue fromRemote(const QJsonValue& remote)
 {
     const QString type = remote[QLatin1String("type")].toString();
-    const QJsonValue value = remote[QLatin1String("value")];
+    QJsonValue value = remote[QLatin1String("value")];
     if (type == QLatin1String("string") || type == QLatin1String("boolean"))
         return value;
     if (type == QLatin1String("number") || type == QLatin1String("bigint"))
@@ -687,9 +687,9 @@ QStringList Browser::tabs()
 QString Browser::newTab()
 {
     if (options.engine == Engine::firefox) {
-        const QString tab = bidi(QStringLiteral("browsingContext.create"),
+        QString tab = bidi(QStringLiteral("browsingContext.create"),
             { { "type", "tab" } })[QLatin1String("context")]
-                                .toString();
+                          .toString();
         newTabShown(tab);
         return tab;
     }

@@ -137,7 +137,7 @@ QByteArray WebSocket::take(qsizetype n, double deadline)
     }
     if (ahead.size() < n)
         return {};
-    const QByteArray taken = ahead.left(n);
+    QByteArray taken = ahead.left(n);
     ahead.remove(0, n);
     return taken;
 }
