@@ -583,11 +583,13 @@ protected:
         // A fault of the page's, not yet mended: WebKitGTK applies CSS zoom by its older rules
         // (an element's bounding rectangle unzoomed), so the program's screen, which takes the
         // scale the canvas is shown at from that rectangle, draws the window zoomed out at the
-        // wrong pixels there. Seen here, it stands out as this skip, not as a pass.
+        // wrong pixels there and puts a click on another cell (up and left of it). Seen here, it
+        // stands out as this skip, not as a pass.
         if (!GetParam().mobile && testedEngine() == Engine::webkit
             && fitting(GetParam().width, GetParam().height) < 1)
-            GTEST_SKIP() << "FAULT: in WebKitGTK the page's CSS zoom draws the window at the "
-                            "wrong pixels (its bounding rectangle is unzoomed there)";
+            GTEST_SKIP() << "FAULT: in WebKitGTK the page shown smaller by CSS zoom draws the "
+                            "window at the wrong pixels and puts a click on another cell (its "
+                            "bounding rectangle is unzoomed there)";
         browser = std::make_unique<Browser>(pageFolder());
         emulate(GetParam().width, GetParam().height);
         Page::SetUp();
