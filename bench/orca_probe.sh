@@ -13,9 +13,10 @@ alone=(unshare --user --map-current-user --pid --fork --kill-child --mount-proc)
 if ! "${alone[@]}" true 2>/dev/null; then
     alone=()
     if others=$(pgrep -u "$(id -u)" -x orca); then
-        echo "orca_probe: the system refuses user namespaces, and Orca cannot run beside the" \
-            "Orca of this user already running (process $others)" >&2
-        exit 1
+        # (77: skipped, for the suite's brief run of it.)
+        echo "orca_probe: skipped: the system refuses user namespaces, and Orca cannot run" \
+            "beside the Orca of this user already running (process $others)"
+        exit 77
     fi
 fi
 "${alone[@]}" orca -d speech --debug-file="$HOME/orca.log" >"$HOME/orca.out" 2>&1 &

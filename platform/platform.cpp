@@ -3,6 +3,7 @@
 #include "accessible.h"
 
 #if TOLVAR_WAYLAND_SHM
+#include "titlebar.h"
 #include "waylandshm.h"
 #endif
 #if TOLVAR_INTERFACE_FONT
@@ -19,6 +20,7 @@ void install()
     accessible::install();
 #if TOLVAR_WAYLAND_SHM
     waylandshm::install();
+    titlebar::install();
 #endif
 #if TOLVAR_INTERFACE_FONT
     interfacefont::install();

@@ -3,10 +3,16 @@
 # and kept there; prints the unpacked folder, which DIR/source names. An entry whose source names
 # a folder that is missing or cannot be read (a cache copied from another user, a home moved) is
 # made again, with a line saying so. One caller at a time makes an entry; the next waits for it
-# and takes it. What fetching prints goes to LOG (standard error unless given).
-#   cached-source.sh PACKAGE VERSION DIR [LOG]
+# and takes it. What fetching prints goes to LOG (standard error unless given). With --binary,
+# Debian's binary package unpacked instead (debian-source.sh --binary).
+#   cached-source.sh [--binary] PACKAGE VERSION DIR [LOG]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+binary=()
+if [ "${1:-}" = --binary ]; then
+    binary=(--binary)
+    shift
+fi
 package=$1
 version=$2
 dir=$3
@@ -26,6 +32,6 @@ if [ -f "$dir/source" ]; then
 fi
 rm -rf "$dir"
 mkdir -p "$dir"
-"$here/debian-source.sh" "$package" "$version" "$dir" >"$dir/source.new" 2>>"$log"
+"$here/debian-source.sh" "${binary[@]}" "$package" "$version" "$dir" >"$dir/source.new" 2>>"$log"
 mv "$dir/source.new" "$dir/source"
 cat "$dir/source"

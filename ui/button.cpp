@@ -6,6 +6,20 @@
 
 namespace {
 bool isEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
+
+constexpr int captionFlags = Qt::AlignCenter | Qt::TextWordWrap;
+constexpr qreal smallestCaption = 6; // points
+
+QFont fitted(QFont font, const QRect& area, const QString& caption)
+{
+    const auto fits = [&] {
+        return area.contains(
+            QFontMetrics(font).boundingRect(area, captionFlags | Qt::TextShowMnemonic, caption));
+    };
+    while (!fits() && font.pointSizeF() - 0.5 >= smallestCaption)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    return font;
+}
 } // namespace
 
 Button::Button(QWidget* parent)
@@ -66,6 +80,18 @@ void Button::keyReleaseEvent(QKeyEvent* event)
     QPushButton::keyReleaseEvent(event);
 }
 
+QRect Button::captionArea() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    constexpr int bevel = 2; // the outline and the light edge that Qt's styles draw
+    return style()
+        ->subElementRect(QStyle::SE_PushButtonContents, &option, this)
+        .intersected(rect().adjusted(bevel, bevel, -bevel, -bevel));
+}
+
+QFont Button::captionFont() const { return fitted(font(), captionArea(), text()); }
+
 void Button::paintEvent(QPaintEvent*)
 {
     QStylePainter painter(this);
@@ -75,12 +101,13 @@ void Button::paintEvent(QPaintEvent*)
     option.text.clear();
     painter.drawControl(QStyle::CE_PushButton, option);
 
+    painter.setFont(captionFont());
     QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
     if (isDown() || isChecked()) {
         area.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
             style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
     }
-    int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    int flags = captionFlags;
     flags |= style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this) ? Qt::TextShowMnemonic
                                                                              : Qt::TextHideMnemonic;
     painter.drawItemText(area, flags, option.palette, isEnabled(), caption, QPalette::ButtonText);

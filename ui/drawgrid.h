@@ -45,6 +45,7 @@
 
 #include "gridoverlay.h"
 #include "gridpicture.h"
+#include "world/unittolvar.h"
 
 #include <QFrame>
 
@@ -55,8 +56,9 @@ class DrawGrid : public QFrame {
     Q_OBJECT
 
 public:
-    static constexpr int columns = 80;
-    static constexpr int rows = 24;
+    // A cell for each of the board's (world/unittolvar.h).
+    static constexpr int columns = unittolvar::Spalten;
+    static constexpr int rows = unittolvar::Zeilen;
     static constexpr int cellWidth = 10;
     static constexpr int cellHeight = 20;
     static constexpr QRgb gridLineColour = GridPicture::lineColour;

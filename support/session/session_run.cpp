@@ -2,8 +2,8 @@
 // the session after it; the command's exit code, or 125 when the session could not be made whole.
 // When the command fails, or runs out of its time limit (then it is stopped and the code is 124),
 // how it ended and every part of the session as it is then are said on standard error. Under
-// ctest, the time limit is 15 s short of the test's (TOLVAR_TEST_TIMEOUT, which tests/ sets), so
-// that this is said before ctest kills the test and all it would have said.
+// ctest, the time limit is 15 s short of the test's (TOLVAR_TEST_TIMEOUT, which tolvar_test
+// sets), so that this is said before ctest kills the test and all it would have said.
 //
 // Where the machine lacks what the command needs (--needs=PROGRAM:PACKAGE, a program on the PATH
 // or a file by its absolute path; or a program of the session's parts), or the caller knows that

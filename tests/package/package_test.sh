@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package, checks what it holds and what it depends on, has Debian's own checker
-# look at it, then starts the program the way a launcher does: from the Exec line of the desktop
-# entry it installs.
+# look at it, reads its manual page against docs/using.md, then starts the program the way a
+# launcher does: from the Exec line of the desktop entry it installs.
 #   package_test.sh BUILD_DIR APP_ID SESSION_RUN
 set -euo pipefail
 fail() {
@@ -67,6 +67,16 @@ echo "lintian: no error, no warning"
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
+# The manual page is docs/using.md made into one: it reads without a warning from groff, and holds
+# that page's every heading and every term of its lists.
+using=$(dirname "$0")/../../docs/using.md
+page=$(MANWIDTH=200 man --warnings -l "$root/usr/share/man/man1/tolvar.1.gz" 2>"$root/man-warnings")
+[ ! -s "$root/man-warnings" ] || fail "man tolvar: $(cat "$root/man-warnings")"
+while IFS= read -r said; do
+    grep -qF -- "$said" <<<"$page" || fail "man tolvar lacks '$said' of docs/using.md"
+done < <(sed -n 's/^## //p; s/^- \*\*\([^*]*\)\*\*.*/\1/p' "$using")
+echo "man tolvar: what docs/using.md says"
+
 command=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$id.desktop")
 [ -n "$command" ] || fail "the desktop entry has no Exec line"
 "$session" -- "$0" --launch "$root" "$command"

@@ -17,15 +17,15 @@ import time
 
 import pyatspi
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support",
-                                "screenreader"))
+SUPPORT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support")
+sys.path[:0] = [os.path.join(SUPPORT, "screenreader"), os.path.join(SUPPORT, "buttons")]
+from buttons import buttons
 from screenreader import (Orca, application_named, check, failures, find, run, spoken,
                           summary, wait_for, wait_idle)
 
 GREEN, RED, WHITE = 0x008000, 0xFF0000, 0xFFFFFF
 NAMES = {WHITE: "leer", GREEN: "grün", RED: "rot"}
-BUTTONS = [("Nächster Zeittakt", "Alt+N"), ("Start", "Alt+S"), ("Stopp", "Alt+P"),
-           ("leer", "Alt+L"), ("Zufall", "Alt+Z")]
+BUTTONS = buttons()  # the window's own layout's
 def application():
     return application_named("tolvar")
 
@@ -129,11 +129,12 @@ def main():
         check(panel is not None and panel.childCount == 5, "the buttons are not in one panel")
         check(find(app, pyatspi.ROLE_FRAME) == frame and find(panel, pyatspi.ROLE_FRAME) is None,
               "a frame below the window")
-        for name, keys in BUTTONS:
+        for _, _, name, keys, description in BUTTONS:
             button = find(app, pyatspi.ROLE_PUSH_BUTTON, name)
             if not check(button is not None, "no push button named " + name):
                 continue
-            check(bool(button.description), name + " has no description")
+            check(button.description == description, "%s is described as %r, not %r"
+                  % (name, button.description, description))
             action = button.queryAction()
             bindings = {action.getName(i): action.getKeyBinding(i) for i in range(action.nActions)}
             check("Press" in bindings, name + " has no press action")
@@ -182,7 +183,7 @@ def main():
         said = spoken(orca.log)
         said = [s for i, s in enumerate(said) if i == 0 or s != said[i - 1]]
         at = 0
-        expected = [name + " push button." for name, _ in BUTTONS]
+        expected = [b.name + " push button." for b in BUTTONS]
         expected += ["Spielfeld.", "table with 24 rows 80 columns."]
         for phrase in expected:
             found = next((i for i in range(at, len(said)) if said[i] == phrase), None)

@@ -3,6 +3,7 @@
 // the events that tell a screen reader what moved and changed. Runs on X11 with the AT-SPI bus
 // switched on (session_run --accessibility), which is what makes Qt's accessibility active.
 #include "button.h"
+#include "buttons.h"
 #include "drawgrid.h"
 #include "gridimage.h"
 #include "panel.h"
@@ -133,31 +134,22 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("keys");
-        QTest::newRow("next") << "btnNext" << QStringLiteral("Nächster Zeittakt") << "Alt+N";
-        QTest::newRow("start") << "btnStart"
-                               << "Start"
-                               << "Alt+S";
-        QTest::newRow("stop") << "btnStopp"
-                              << "Stopp"
-                              << "Alt+P";
-        QTest::newRow("clear") << "btnLeer"
-                               << "leer"
-                               << "Alt+L";
-        QTest::newRow("random") << "btnZufall"
-                                << "Zufall"
-                                << "Alt+Z";
+        QTest::addColumn<QString>("description");
+        for (const ButtonFacts& b : buttons())
+            QTest::newRow(qPrintable(b.object)) << b.object << b.name << b.keys << b.description;
     }
     void buttonsHaveNamesDescriptionsActionsAndKeys()
     {
         QFETCH(QString, button);
         QFETCH(QString, name);
         QFETCH(QString, keys);
+        QFETCH(QString, description);
         TfrmMain& w = quiet();
         auto* b = w.findChild<Button*>(button);
         QAccessibleInterface* iface = of(b);
         QCOMPARE(iface->role(), QAccessible::Button);
         QCOMPARE(iface->text(QAccessible::Name), name);
-        QVERIFY(!iface->text(QAccessible::Description).isEmpty());
+        QCOMPARE(iface->text(QAccessible::Description), description);
         QAccessibleActionInterface* actions = iface->actionInterface();
         QVERIFY(actions != nullptr);
         QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));

@@ -18,13 +18,13 @@ import time
 
 import pyatspi
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support",
-                                "screenreader"))
+SUPPORT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support")
+sys.path[:0] = [os.path.join(SUPPORT, "screenreader"), os.path.join(SUPPORT, "buttons")]
+from buttons import buttons
 from screenreader import (Orca, application_named, check, failures, find, run, spoken,
                           summary, wait_for, wait_idle)
 
-BUTTONS = [("Nächster Zeittakt", "Alt+N"), ("Start", "Alt+S"), ("Stopp", "Alt+P"),
-           ("leer", "Alt+L"), ("Zufall", "Alt+Z")]
+BUTTONS = buttons()  # the window's own layout's
 STATES = ("leer", "grün", "rot")
 ENGINE = os.environ.get("TOLVAR_BROWSER", "chromium")
 
@@ -90,13 +90,12 @@ def main():
         t = table.queryTable()
         check((t.nRows, t.nColumns) == (24, 80), "the table is %d x %d" % (t.nRows, t.nColumns))
         check(bool(table.description), "the board has no description")
-        descriptions = {}
-        for name, keys in BUTTONS:
+        for _, _, name, keys, description in BUTTONS:
             button = find(doc, pyatspi.ROLE_PUSH_BUTTON, name)
             if not check(button is not None, "no push button named " + name):
                 continue
-            descriptions[name] = button.description
-            check(bool(button.description), name + " has no description")
+            check(button.description == description, "%s is described as %r, not %r"
+                  % (name, button.description, description))
             # (Firefox fills in an object's attributes once they have been asked for.)
             said = wait_for(lambda: keys_of(button) == keys and keys, 10) or keys_of(button)
             check(said == keys, "%s's keys are %r, not %s" % (name, said, keys))
@@ -121,7 +120,7 @@ def main():
             return 1
         wait_idle(orca.pid)
         # The walk starts on the first button, the focus put there as a screen reader puts it.
-        find(doc, pyatspi.ROLE_PUSH_BUTTON, BUTTONS[0][0]).queryComponent().grabFocus()
+        find(doc, pyatspi.ROLE_PUSH_BUTTON, BUTTONS[0].name).queryComponent().grabFocus()
         wait_idle(orca.pid)
         for _ in BUTTONS:
             subprocess.run(["xdotool", "key", "Tab"], check=True)
@@ -151,8 +150,8 @@ def main():
         said = [s for i, s in enumerate(said) if i == 0 or s != said[i - 1]]
         # Each button at its Tab stop, and what it does; then the board.
         phrases = []
-        for name, _ in BUTTONS[1:]:
-            phrases += [name + " push button", descriptions.get(name) or name + "'s description"]
+        for b in BUTTONS[1:]:
+            phrases += [b.name + " push button", b.description]
         # Orca 43 says nothing of WebKitGTK's focus on the board's cells, though the cells take
         # the focus there and say so on the bus (checked above): not heard there, not checked.
         board_heard = ENGINE != "webkit"

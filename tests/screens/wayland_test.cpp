@@ -3,7 +3,8 @@
 // the board after the commands, and the board animating, all read back from weston's screenshots.
 // Weston's headless backend has no keyboard or pointer, so the commands are given in-process.
 // With --mutter, in a private headless mutter, which takes no screenshots: only the tests that
-// need none (--gtest_filter).
+// need none (--gtest_filter). The title bar Qt draws on the window is read and clicked through
+// Qt's Wayland client, as the compositor's pointer events reach it.
 #include "button.h"
 #include "gridimage.h"
 #include "platform.h"
@@ -30,6 +31,13 @@
 #include <optional>
 #include <ostream>
 #include <sys/wait.h>
+#include <utility>
+
+#if TOLVAR_QTWAYLAND_PRIVATE
+#include <QtWaylandClient/private/qwaylandabstractdecoration_p.h>
+#include <QtWaylandClient/private/qwaylanddisplay_p.h>
+#include <QtWaylandClient/private/qwaylandwindow_p.h>
+#endif
 
 using namespace unittolvar;
 using namespace gridimage;
@@ -43,6 +51,7 @@ void PrintTo(const QRect& r, std::ostream* os)
 namespace {
 
 QString runtimeDir;
+bool screenshots = true; // weston takes them, mutter does not
 
 // The whole output as weston shows it now.
 QImage screenshot()
@@ -60,9 +69,9 @@ QImage screenshot()
     return QImage(dir.filePath(shots.first())).convertToFormat(QImage::Format_RGB32);
 }
 
-// The grid (its 809 x 488 widget, border included) found in a screenshot by the silver lines
-// of its first cells; a null image when it is not there.
-QImage gridIn(const QImage& shot)
+// The top-left corner of the grid (its 809 x 488 widget, border included) in a screenshot, found
+// by the silver lines of its first cells; (-1, -1) where it is not there.
+QPoint gridCorner(const QImage& shot)
 {
     const QRgb silver = DrawGrid::gridLineColour;
     for (int y = 1; y + 480 < shot.height(); ++y) {
@@ -72,10 +81,34 @@ QImage gridIn(const QImage& shot)
                 && pixel(shot, x + 4, y + 39) == silver && pixel(shot, x + 8, y + 5) != silver
                 && pixel(shot, x - 1, y + 5) != silver && pixel(shot, x + 4, y - 1) != silver;
             if (corner)
-                return shot.copy(x - 2, y - 2, 809, 488);
+                return { x - 2, y - 2 };
         }
     }
-    return {};
+    return { -1, -1 };
+}
+
+// The grid in a screenshot; a null image when it is not there.
+QImage gridIn(const QImage& shot)
+{
+    const QPoint corner = gridCorner(shot);
+    return corner.x() < 0 ? QImage() : shot.copy(corner.x(), corner.y(), 809, 488);
+}
+
+// Where the grid is on weston's screen, once two screenshots in a row agree (weston fades a
+// closed window out a while, and the window shown last may still be on its way); (-1, -1) where
+// it is not there or there is no screenshot (mutter), (-2, -2) where they never agreed.
+QPoint gridPlace()
+{
+    const auto now = [] { return gridCorner(screenshots ? screenshot() : QImage()); };
+    QPoint last = now();
+    QPoint place = last;
+    const bool steady = QTest::qWaitFor(
+        [&] {
+            last = std::exchange(place, now());
+            return place == last;
+        },
+        5000);
+    return steady ? place : QPoint(-2, -2);
 }
 
 // Polls the screen for up to ten seconds until the grid shows `board`; why not, if it never did.
@@ -155,6 +188,181 @@ TEST_F(Wayland, DecoratedWithoutAGpuRenderer)
     const QStringList loaded = rendererLibraries();
     EXPECT_TRUE(loaded.isEmpty()) << "loaded: " << loaded.join(", ").toStdString();
 }
+
+#if TOLVAR_QTWAYLAND_PRIVATE
+using namespace QtWaylandClient;
+
+// What the window met: close requests (held back, so that it stays open) and state changes.
+class WindowLog : public QObject {
+public:
+    explicit WindowLog(QWindow* window)
+        : window(window)
+    {
+        window->installEventFilter(this);
+    }
+    ~WindowLog() override { window->removeEventFilter(this); }
+    int closes = 0;
+    Qt::WindowStates states; // every state it was in
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window && event->type() == QEvent::Close) {
+            ++closes;
+            event->ignore();
+            return true;
+        }
+        if (watched == window && event->type() == QEvent::WindowStateChange)
+            states |= window->windowStates();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWindow* window;
+};
+
+// What a person does to the title bar that Qt draws on the window (where the compositor draws
+// none), and what the window must keep through it: its client area of 1236 x 621, no state but
+// the normal one, its place on the screen (where screenshots show it), and its connection (a
+// compositor that disconnects the program ends it, with exit code 1). The bar shows the title
+// and a close button at its right end, and no other button: a left click at every point of the
+// bar requests the window's close on that button alone and changes nothing elsewhere. Then the
+// bar double-clicked, its edges pressed, and the window asked to be maximised (what the
+// compositor's maximise key does: it configures the window maximised). What failed, one line
+// each; nothing where everything held.
+QStringList titleBarFaults(QWidget& widget)
+{
+    QStringList faults;
+    QWindow* window = widget.windowHandle();
+    auto* platformWindow = static_cast<QWaylandWindow*>(window->handle());
+    QWaylandAbstractDecoration* decoration = platformWindow->decoration();
+    if (decoration == nullptr)
+        return { "Qt draws no title bar on the window" };
+    QWaylandDisplay* display = platformWindow->display();
+    // The compositor's pointer, where the session has one: a press on the bar then starts a move
+    // that no pointer follows.
+    QWaylandInputDevice* pointer = display->defaultInputDevice();
+    const QSize size(1236, 621);
+    const QPoint place = gridPlace();
+    // A frame drawn (which weston checks against the configure acknowledged last), and the
+    // compositor's answers taken.
+    const auto settle = [&] {
+        widget.repaint();
+        for (int k = 0; k < 3; ++k) {
+            display->forceRoundTrip();
+            QCoreApplication::processEvents();
+        }
+    };
+    const auto unchanged = [&](const QString& after) {
+        settle();
+        if (widget.size() != size || window->size() != size)
+            faults << QStringLiteral("after %1 the window is %2 x %3")
+                          .arg(after)
+                          .arg(window->width())
+                          .arg(window->height());
+        if (window->windowStates() != Qt::WindowNoState)
+            faults << QStringLiteral("after %1 the window's state is %2")
+                          .arg(after)
+                          .arg(int(window->windowStates()));
+        const QPoint now = gridPlace();
+        if (now != place)
+            faults << QStringLiteral("after %1 the window moved from %2,%3 to %4,%5")
+                          .arg(after)
+                          .arg(place.x())
+                          .arg(place.y())
+                          .arg(now.x())
+                          .arg(now.y());
+    };
+    const auto mouse = [&](QPointF at, Qt::MouseButtons buttons) {
+        decoration->handleMouse(pointer, at, window->mapToGlobal(at), buttons, Qt::NoModifier);
+    };
+    const auto click = [&](QPointF at) {
+        mouse(at, Qt::LeftButton);
+        mouse(at, Qt::NoButton);
+    };
+
+    if (window->size() != size)
+        faults << QStringLiteral("the client area is %1 x %2")
+                      .arg(window->width())
+                      .arg(window->height());
+    // In the decoration's coordinates the surface's: the client area starts at the margins.
+    const QMargins margins = decoration->margins();
+    const QRect surface(QPoint(0, 0), window->size().grownBy(margins));
+    const QRect bar(
+        margins.left(), 0, surface.width() - margins.left() - margins.right(), margins.top());
+    if (bar.height() < 20)
+        faults << QStringLiteral("the title bar is %1 px high").arg(bar.height());
+
+    // The title: the bar's middle changes with it.
+    const auto barMiddle = [&] {
+        return decoration->contentImage().copy(
+            bar.adjusted(bar.width() / 3, 0, -bar.width() / 3, 0));
+    };
+    const QString title = window->title();
+    const QImage titled = barMiddle();
+    window->setTitle(QString());
+    const QImage untitled = barMiddle();
+    window->setTitle(title);
+    if (titled == untitled)
+        faults << "the title bar does not show the title";
+
+    // A click at every second point of the bar, from left to right, each on its own.
+    WindowLog log(window);
+    QList<int> closing;
+    for (int x = bar.left(); x <= bar.right(); x += 2) {
+        const int before = log.closes;
+        click(QPointF(x, bar.center().y()));
+        settle();
+        if (log.closes > before)
+            closing << x;
+    }
+    unchanged("a click at every point of the title bar");
+    if (log.states != Qt::WindowNoState)
+        faults << QStringLiteral("clicks on the title bar put the window in the state %1")
+                      .arg(int(log.states));
+    const bool oneButton = !closing.isEmpty() && closing.last() - closing.first() >= 10
+        && closing.last() - closing.first() <= 40
+        && closing.size() == (closing.last() - closing.first()) / 2 + 1
+        && bar.right() - closing.last() <= 20;
+    QStringList places;
+    for (const int x : closing)
+        places << QString::number(x);
+    if (!oneButton)
+        faults << QStringLiteral("the clicks that close the window are not one button at the bar's "
+                                 "right end (at x = %1)")
+                      .arg(places.join(", "));
+
+    // A double-click on the title, a press on each edge.
+    const QPointF middle(bar.center().x(), bar.center().y());
+    click(middle);
+    click(middle);
+    unchanged("a double-click on the title bar");
+    for (const QPointF edge :
+        { QPointF(1, surface.height() / 2.0), QPointF(surface.width() - 2, surface.height() / 2.0),
+            QPointF(surface.width() / 2.0, surface.height() - 2),
+            QPointF(surface.width() / 2.0, 1) })
+        click(edge);
+    unchanged("a press on each edge of the window");
+    if (log.closes != closing.size())
+        faults << "a click off the close button closed the window";
+
+    // Maximised by the compositor, as its maximise key does.
+    window->setWindowStates(Qt::WindowMaximized);
+    // (the state is checked below)
+    static_cast<void>(
+        QTest::qWaitFor([&] { return window->windowStates() == Qt::WindowNoState; }, 3000));
+    unchanged("the window was asked to be maximised");
+    return faults;
+}
+
+// Where Qt draws the title bar (weston, mutter), nothing a person does to it ends the program,
+// moves the window, changes its size or maximises it.
+TEST_F(Wayland, DecoratedTitleBarLeavesTheWindowAsItIs)
+{
+    const QStringList faults = titleBarFaults(*window);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+#endif
 
 // The program itself: with its window on the screen it has loaded no renderer and said nothing;
 // a person who names Qt's EGL integration gets it.
@@ -305,6 +513,7 @@ int main(int argc, char** argv)
         return 1;
     }
     runtimeDir = session.runtimeDir();
+    screenshots = !mutter;
     for (const QString& entry : session.environment()) {
         const qsizetype equals = entry.indexOf('=');
         if (equals < 0)

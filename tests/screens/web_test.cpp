@@ -3,6 +3,7 @@
 // page's layer for screen readers.
 #include "boards.h"
 #include "browser.h"
+#include "buttons.h"
 #include "everyscreen.h"
 #include "layout.h"
 #include "page.h"
@@ -463,17 +464,15 @@ TEST_F(PageForScreenReaders, SeeTheButtonsAndTheBoard)
 {
     ONLY_IN_CHROMIUM("its accessibility tree through its DevTools");
     const AccessibilityTree t = tree();
-    const std::pair<const char*, const char*> buttons[] = { { "Nächster Zeittakt", "Alt+N" },
-        { "Start", "Alt+S" }, { "Stopp", "Alt+P" }, { "leer", "Alt+L" }, { "Zufall", "Alt+Z" } };
     const QList<QJsonObject> found = t.all(QStringLiteral("button"));
-    ASSERT_EQ(found.size(), qsizetype(std::size(buttons)));
-    for (std::size_t i = 0; i < std::size(buttons); ++i) {
-        const QJsonObject& button = found[qsizetype(i)];
-        EXPECT_EQ(AccessibilityTree::name(button), QString::fromUtf8(buttons[i].first));
-        EXPECT_FALSE(AccessibilityTree::description(button).isEmpty()) << buttons[i].first;
-        EXPECT_EQ(AccessibilityTree::property(button, "keyshortcuts").toString(),
-            QString::fromLatin1(buttons[i].second))
-            << buttons[i].first;
+    ASSERT_EQ(found.size(), buttons().size());
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const QJsonObject& button = found[i];
+        const ButtonFacts& b = buttons()[i];
+        EXPECT_EQ(AccessibilityTree::name(button), b.name);
+        EXPECT_EQ(AccessibilityTree::description(button), b.description) << b.object.toStdString();
+        EXPECT_EQ(AccessibilityTree::property(button, "keyshortcuts").toString(), b.keys)
+            << b.object.toStdString();
     }
 
     const QList<QJsonObject> grids = t.all(QStringLiteral("grid"));
@@ -519,8 +518,10 @@ TEST_F(PageForScreenReaders, FollowTheFocusAndTheCurrentCell)
     keys({ "Right" }); // empty to red
     EXPECT_TRUE(focusOn(QStringLiteral("rot, Zeile 11, Spalte 42")));
 
-    const QStringList order { "Nächster Zeittakt", "Start", "Stopp", "leer", "Zufall",
-        "rot, Zeile 11, Spalte 42" };
+    QStringList order;
+    for (const ButtonFacts& b : buttons())
+        order << b.name;
+    order << QStringLiteral("rot, Zeile 11, Spalte 42");
     for (const QString& next : order) {
         keys({ "Tab" });
         EXPECT_TRUE(focusOn(next)) << "Tab";

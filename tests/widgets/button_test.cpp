@@ -1,5 +1,6 @@
 // Tests of the push button, Button: its accelerator, and Enter, Space and clicks while focused.
 #include "button.h"
+#include "buttons.h"
 #include "umain.h"
 #include "windowcase.h"
 
@@ -17,11 +18,10 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<Qt::Key>("key");
         QTest::addColumn<QString>("text");
-        QTest::newRow("next") << "btnNext" << Qt::Key_N << "n";
-        QTest::newRow("start") << "btnStart" << Qt::Key_S << "s";
-        QTest::newRow("stop") << "btnStopp" << Qt::Key_P << "p";
-        QTest::newRow("clear") << "btnLeer" << Qt::Key_L << "l";
-        QTest::newRow("random") << "btnZufall" << Qt::Key_Z << "z";
+        for (const ButtonFacts& b : buttons()) {
+            QTest::newRow(qPrintable(b.object))
+                << b.object << Qt::Key(b.key.unicode()) << QString(b.key.toLower());
+        }
     }
     void acceleratorsClickAtOnceForEveryPress()
     {

@@ -11,6 +11,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -177,18 +178,39 @@ private slots:
         }
     }
 
+    // In the default sans-serif (TOLVAR_SANS_SERIF names the one the test's session made it, as
+    // a desktop does: DejaVu Sans, Noto Sans, Cantarell), at the size of the desktop's interface
+    // font (TOLVAR_FONT_POINTS, else Qt's), every caption fits inside its button's bevel, in the
+    // font the button draws it in, no smaller than 6 points; where the button's own font fits, in
+    // that.
     void captionsAreShownWhole()
     {
+        const QString family = qEnvironmentVariable("TOLVAR_SANS_SERIF");
+        const qreal points = qEnvironmentVariable("TOLVAR_FONT_POINTS").toDouble();
+        const QFont before = QApplication::font();
+        if (points > 0) {
+            QFont sized = before;
+            sized.setPointSizeF(points);
+            QApplication::setFont(sized);
+        }
         window = std::make_unique<TfrmMain>();
         for (Button* b : { window->btnNext, window->btnStart, window->btnStopp, window->btnLeer,
                  window->btnZufall }) {
-            QString plain = b->text();
-            plain.remove('&');
-            const QFontMetrics fm(b->font());
+            const QString caption = b->text();
+            if (!family.isEmpty())
+                QCOMPARE(QFontInfo(b->font()).family(), family);
             const QRect room = b->rect().adjusted(2, 2, -2, -2); // inside the bevel
-            const QRect needed = fm.boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, plain);
-            QVERIFY2(room.contains(needed), qPrintable(plain));
+            const auto needed = [&](const QFont& font) {
+                return QFontMetrics(font).boundingRect(b->captionArea(),
+                    Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, caption);
+            };
+            const QFont drawn = b->captionFont();
+            QVERIFY2(room.contains(needed(drawn)), qPrintable(caption));
+            QVERIFY2(drawn.pointSizeF() >= 6, qPrintable(caption));
+            if (room.contains(needed(b->font())))
+                QCOMPARE(drawn, b->font());
         }
+        QApplication::setFont(before);
     }
 
     void paintsEveryCellFromTheCurrentBoard()
