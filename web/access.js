@@ -21,11 +21,25 @@ window.tolvarAccess = (() => {
     const pageKeys = new Set(["Tab", "Enter", " ", "ArrowLeft", "ArrowRight", "ArrowUp",
         "ArrowDown", "Home", "End", "PageUp", "PageDown", "F1"]);
 
+    // What describes each part, not shown; a description is an element of its own there, which
+    // every engine maps (WebKit maps no aria-description).
+    const descriptions = document.createElement("div");
+    descriptions.hidden = true;
+
     function element(tag, attributes) {
         const e = document.createElement(tag);
         for (const [name, value] of Object.entries(attributes)) {
-            if (value !== "")
+            if (value === "")
+                continue;
+            if (name === "aria-description") {
+                const text = document.createElement("span");
+                text.id = `tolvar-description-${descriptions.childElementCount}`;
+                text.textContent = value;
+                descriptions.append(text);
+                e.setAttribute("aria-describedby", text.id);
+            } else {
                 e.setAttribute(name, value);
+            }
         }
         return e;
     }
@@ -88,6 +102,7 @@ window.tolvarAccess = (() => {
         root.contentEditable = "false";
         for (const child of tree.children)
             root.append(make(child));
+        root.append(descriptions);
         for (const type of ["keydown", "keyup"]) {
             root.addEventListener(type, (event) => {
                 if (pageKeys.has(event.key))

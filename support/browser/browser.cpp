@@ -1,7 +1,10 @@
 #include "browser.h"
 
 #include "processes.h"
+#include "websocket.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QStandardPaths>
@@ -9,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +23,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -179,33 +184,98 @@ void PageServer::stop()
     pid = -1;
 }
 
+Engine testedEngine()
+{
+    const QString named = qEnvironmentVariable("TOLVAR_BROWSER");
+    return named == QLatin1String("firefox") ? Engine::firefox
+        : named == QLatin1String("webkit")   ? Engine::webkit
+                                             : Engine::chromium;
+}
+
+QString engineName(Engine engine)
+{
+    return engine == Engine::firefox ? QStringLiteral("Firefox")
+        : engine == Engine::webkit   ? QStringLiteral("WebKitGTK")
+                                     : QStringLiteral("Chromium");
+}
+
 Browser::Browser(const QString& folder, const QStringList& arguments, Shown shown)
-    : server(folder)
+    : Browser(folder, Options { testedEngine(), shown, 0, true, {}, arguments })
+{
+}
+
+Browser::Browser(const QString& folder, const Options& given)
+    : options(given)
+    , server(folder)
+{
+    if (!QFileInfo::exists(folder + QStringLiteral("/index.html"))) {
+        failed = QStringLiteral("%1 holds no page").arg(folder);
+        return;
+    }
+    if (options.engine != Engine::chromium && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        failed = engineName(options.engine)
+            + QStringLiteral(" runs on a display here (headless, Firefox has no WebGL), and there "
+                             "is none (DISPLAY)");
+        return;
+    }
+    if (!server.answers(20)) {
+        failed = QStringLiteral("the page's server did not answer within 20 s");
+        return;
+    }
+    switch (options.engine) {
+    case Engine::chromium:
+        startChromium();
+        break;
+    case Engine::firefox:
+        startFirefox();
+        break;
+    case Engine::webkit:
+        startWebKit();
+        break;
+    }
+    if (!cannot.isEmpty() && failed.isEmpty())
+        failed = cannot;
+}
+
+// Starts `program` with `args` and its output nowhere, and waits for it to answer on its port.
+static pid_t startQuietly(const QStringList& argv, const QStringList& environment)
+{
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = spawn(argv, environment, quiet, quiet);
+    ::close(quiet);
+    return pid;
+}
+
+QStringList Browser::homeInProfile() const
+{
+    QStringList environment;
+    for (const char* folder :
+        { "HOME=home", "XDG_CONFIG_HOME=config", "XDG_CACHE_HOME=cache", "XDG_DATA_HOME=data" }) {
+        const QString entry = QLatin1String(folder);
+        const QString path = profile.path() + '/' + entry.section('=', 1);
+        QDir().mkpath(path);
+        environment << entry.section('=', 0, 0) + '=' + path;
+    }
+    return environment;
+}
+
+void Browser::startChromium()
 {
     const QString browser = chromium();
     if (browser.isEmpty()) {
         failed = QStringLiteral("there is no chromium on the PATH (Debian: chromium)");
         return;
     }
-    if (!QFileInfo::exists(folder + QStringLiteral("/index.html"))) {
-        failed = QStringLiteral("%1 holds no page").arg(folder);
-        return;
-    }
-    // The driver's log goes nowhere.
-    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     driverPort = freePort();
     // On a display, Chromium puts its pages on the accessibility bus when told so.
-    const QStringList driverEnvironment = shown == Shown::onDisplay
-        ? QStringList { QStringLiteral("ACCESSIBILITY_ENABLED=1") }
-        : QStringList();
-    driver = spawn({ QStringLiteral("chromedriver"), QStringLiteral("--port=%1").arg(driverPort) },
-        driverEnvironment, quiet, quiet);
-    ::close(quiet);
-    const bool up = server.answers(20) && within(20, [&] {
-        return request(driverPort, "GET", QStringLiteral("/status")).status == 200;
-    });
-    if (!up) {
-        failed = QStringLiteral("the page's server or ChromeDriver did not answer within 20 s");
+    driver = startQuietly(
+        { QStringLiteral("chromedriver"), QStringLiteral("--port=%1").arg(driverPort) },
+        options.shown == Shown::onDisplay
+            ? QStringList { QStringLiteral("ACCESSIBILITY_ENABLED=1") }
+            : QStringList());
+    if (!within(20,
+            [&] { return request(driverPort, "GET", QStringLiteral("/status")).status == 200; })) {
+        failed = QStringLiteral("ChromeDriver did not answer within 20 s");
         return;
     }
 
@@ -214,7 +284,7 @@ Browser::Browser(const QString& folder, const QStringList& arguments, Shown show
     QJsonArray args { "--window-size=1280,900", "--no-first-run", "--disable-background-networking",
         "--disable-component-update", "--disable-sync", "--disable-quic", "--disable-default-apps",
         "--user-data-dir=" + profile.path() };
-    if (shown == Shown::headless) {
+    if (options.shown == Shown::headless) {
         args.append("--headless=new");
     } else {
         // On the bus where the session says assistive technology is on; no notice of the
@@ -227,7 +297,13 @@ Browser::Browser(const QString& folder, const QStringList& arguments, Shown show
         args.append("--no-sandbox"); // Chromium will not start as root with its sandbox
     // WebGL in software where there is no GPU, as here, asked for rather than fallen back to.
     args.append("--enable-unsafe-swiftshader");
-    for (const QString& a : arguments)
+    if (options.scale > 0)
+        args.append(QStringLiteral("--force-device-scale-factor=%1").arg(options.scale));
+    if (!options.webgl)
+        args.append("--disable-webgl");
+    if (!options.alias.isEmpty())
+        args.append(QStringLiteral("--host-resolver-rules=MAP %1 127.0.0.1").arg(options.alias));
+    for (const QString& a : options.chromiumArguments)
         args.append(a);
     const QJsonObject capabilities { { "browserName", "chrome" },
         { "goog:chromeOptions", QJsonObject { { "binary", browser }, { "args", args } } },
@@ -239,10 +315,145 @@ Browser::Browser(const QString& folder, const QStringList& arguments, Shown show
         failed = QStringLiteral("no browser session: ") + failed;
 }
 
+// Debian's WebKitGTK: its WebDriver, and the browser that comes with it for automation.
+static const char* const webKitDriver = "/usr/bin/WebKitWebDriver";
+static const char* const miniBrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+
+void Browser::startWebKit()
+{
+    if (!QFileInfo::exists(QLatin1String(webKitDriver))
+        || !QFileInfo::exists(QLatin1String(miniBrowser))) {
+        failed = QStringLiteral("there is no WebKitWebDriver with its MiniBrowser (Debian: "
+                                "webkit2gtk-driver)");
+        return;
+    }
+    if (!options.alias.isEmpty())
+        cannot = QStringLiteral("WebKitGTK's WebDriver cannot lead a host name to 127.0.0.1");
+    if (options.scale > 0 && options.scale != std::floor(options.scale))
+        cannot = QStringLiteral("WebKitGTK scales a window only by whole numbers (GDK_SCALE)");
+    if (!cannot.isEmpty())
+        return;
+    // Its profile (the website data, caches and service workers) where the XDG folders are.
+    QStringList environment = homeInProfile();
+    if (options.scale > 0)
+        environment << QStringLiteral("GDK_SCALE=%1").arg(int(options.scale));
+    driverPort = freePort();
+    driver = startQuietly(
+        { QLatin1String(webKitDriver), QStringLiteral("--port=%1").arg(driverPort) }, environment);
+    if (!within(20,
+            [&] { return request(driverPort, "GET", QStringLiteral("/status")).status == 200; })) {
+        failed = QStringLiteral("WebKitWebDriver did not answer within 20 s");
+        return;
+    }
+    QJsonArray args { "--automation" };
+    if (!options.webgl)
+        args.append("--enable-webgl=false");
+    const QJsonObject capabilities { { "pageLoadStrategy", "none" },
+        { "webkitgtk:browserOptions",
+            QJsonObject { { "binary", QLatin1String(miniBrowser) }, { "args", args } } } };
+    const QJsonValue created = command("POST", QStringLiteral("/session"),
+        { { "capabilities", QJsonObject { { "alwaysMatch", capabilities } } } });
+    session = created[QLatin1String("sessionId")].toString();
+    if (session.isEmpty()) {
+        failed = QStringLiteral("no browser session: ") + failed;
+        return;
+    }
+    windowAsChromiums();
+}
+
+void Browser::windowAsChromiums()
+{
+    // As Chromium's window: its page shows the program's window whole.
+    command("POST", QStringLiteral("window/rect"),
+        { { "x", 0 }, { "y", 0 }, { "width", 1280 }, { "height", 900 } });
+}
+
+void Browser::startFirefox()
+{
+    const QString browser = QStandardPaths::findExecutable(QStringLiteral("firefox-esr"));
+    if (browser.isEmpty()) {
+        failed = QStringLiteral("there is no firefox-esr on the PATH (Debian: firefox-esr)");
+        return;
+    }
+    // Its profile: nothing reaches out to the network or updates itself (beside what Firefox
+    // sets itself under remote control), a host name of the test's leads here.
+    QFile prefs(profile.path() + QStringLiteral("/user.js"));
+    prefs.open(QIODevice::WriteOnly);
+    QByteArray text = R"(user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("app.update.auto", false);
+user_pref("extensions.update.enabled", false);
+user_pref("browser.safebrowsing.update.enabled", false);
+user_pref("network.captive-portal-service.enabled", false);
+user_pref("network.connectivity-service.enabled", false);
+user_pref("browser.tabs.warnOnClose", false);
+)";
+    if (!options.webgl)
+        text += "user_pref(\"webgl.disabled\", true);\n";
+    if (!options.alias.isEmpty())
+        text += "user_pref(\"network.dns.localDomains\", \"" + options.alias.toUtf8() + "\");\n";
+    prefs.write(text);
+    prefs.close();
+    driverPort = freePort();
+    // What it writes outside its profile too (crash reports, pings, caches, a downloads
+    // folder) goes into it.
+    QStringList environment = homeInProfile() << QStringLiteral("MOZ_CRASHREPORTER_DISABLE=1");
+    // On a display where assistive technology listens, Firefox puts its pages on the bus.
+    if (options.shown == Shown::onDisplay)
+        environment << QStringLiteral("GNOME_ACCESSIBILITY=1");
+    driver = startQuietly(
+        { browser, QStringLiteral("--remote-debugging-port=%1").arg(driverPort),
+            QStringLiteral("--profile"), profile.path(), QStringLiteral("--no-remote"),
+            QStringLiteral("--new-instance"), QStringLiteral("about:blank") },
+        environment);
+    socket = std::make_unique<WebSocket>();
+    if (!within(30, [&] { return socket->open(driverPort, QStringLiteral("/session")); })) {
+        failed = QStringLiteral("Firefox's WebDriver BiDi did not answer within 30 s");
+        return;
+    }
+    const QJsonObject created
+        = bidi(QStringLiteral("session.new"), { { "capabilities", QJsonObject {} } });
+    session = created[QLatin1String("sessionId")].toString();
+    if (session.isEmpty()) {
+        failed = QStringLiteral("no browser session: ") + failed;
+        return;
+    }
+    bidi(QStringLiteral("session.subscribe"),
+        { { "events",
+            QJsonArray { "log.entryAdded", "network.responseCompleted", "network.fetchError" } } });
+    const QJsonArray contexts = bidi(
+        QStringLiteral("browsingContext.getTree"), { { "maxDepth", 0 } })[QLatin1String("contexts")]
+                                    .toArray();
+    context = contexts.isEmpty() ? QString() : contexts[0][QLatin1String("context")].toString();
+    if (context.isEmpty()) {
+        failed = QStringLiteral("Firefox has no tab: ") + failed;
+        return;
+    }
+    newTabShown(context);
+}
+
+void Browser::newTabShown(const QString& tab)
+{
+    if (options.engine != Engine::firefox)
+        return;
+    // As Chromium's window: its page shows the program's window whole.
+    QJsonObject params { { "context", tab },
+        { "viewport", QJsonObject { { "width", 1280 }, { "height", 900 } } } };
+    if (options.scale > 0)
+        params.insert(QStringLiteral("devicePixelRatio"), options.scale);
+    bidi(QStringLiteral("browsingContext.setViewport"), params);
+}
+
 Browser::~Browser()
 {
-    if (!session.isEmpty())
+    if (options.engine == Engine::firefox) {
+        if (socket && socket->isOpen())
+            bidi(QStringLiteral("browser.close"));
+    } else if (!session.isEmpty()) {
         command("DELETE", QString());
+    }
     stop(driver);
 }
 
@@ -267,18 +478,207 @@ QJsonValue Browser::command(const char* method, const QString& path, const QJson
     return value;
 }
 
+QJsonObject Browser::bidi(const QString& method, QJsonObject params)
+{
+    failed.clear();
+    const int id = ++lastId;
+    const QJsonObject message { { "id", id }, { "method", method }, { "params", params } };
+    if (!socket || !socket->send(QJsonDocument(message).toJson(QJsonDocument::Compact))) {
+        failed = method + QStringLiteral(": Firefox's connection is gone");
+        return {};
+    }
+    for (;;) {
+        const QByteArray text = socket->receive(120);
+        if (text.isEmpty()) {
+            failed = method + QStringLiteral(": no answer from Firefox");
+            return {};
+        }
+        const QJsonObject answer = QJsonDocument::fromJson(text).object();
+        if (!answer.contains(QLatin1String("id"))) {
+            event(answer);
+            continue;
+        }
+        if (answer[QLatin1String("id")].toInt() != id)
+            continue;
+        if (answer[QLatin1String("type")].toString() == QLatin1String("error")) {
+            failed = QStringLiteral("%1: %2 %3")
+                         .arg(method, answer[QLatin1String("error")].toString(),
+                             answer[QLatin1String("message")].toString().section('\n', 0, 0));
+            return {};
+        }
+        return answer[QLatin1String("result")].toObject();
+    }
+}
+
+void Browser::event(const QJsonObject& message)
+{
+    const QString method = message[QLatin1String("method")].toString();
+    const QJsonObject params = message[QLatin1String("params")].toObject();
+    if (method == QLatin1String("log.entryAdded")) {
+        said << params[QLatin1String("level")].toString() + QStringLiteral(": ")
+                + params[QLatin1String("text")].toString();
+    } else if (method == QLatin1String("network.responseCompleted")) {
+        const QJsonObject response = params[QLatin1String("response")].toObject();
+        if (const int status = response[QLatin1String("status")].toInt(); status >= 400)
+            said << QStringLiteral("error: failed to load %1: %2")
+                        .arg(response[QLatin1String("url")].toString())
+                        .arg(status);
+    } else if (method == QLatin1String("network.fetchError")) {
+        said << QStringLiteral("error: failed to load %1: %2")
+                    .arg(params[QLatin1String("request")][QLatin1String("url")].toString(),
+                        params[QLatin1String("errorText")].toString());
+    }
+}
+
+namespace {
+
+// JSON as WebDriver BiDi's serialised values, and back (what has no JSON form is null).
+QJsonObject toRemote(const QJsonValue& v)
+{
+    if (v.isBool())
+        return { { "type", "boolean" }, { "value", v } };
+    if (v.isDouble())
+        return { { "type", "number" }, { "value", v } };
+    if (v.isString())
+        return { { "type", "string" }, { "value", v } };
+    if (v.isArray()) {
+        QJsonArray items;
+        for (const auto& item : v.toArray())
+            items.append(toRemote(item));
+        return { { "type", "array" }, { "value", items } };
+    }
+    if (v.isObject()) {
+        QJsonArray entries;
+        const QJsonObject object = v.toObject();
+        for (auto e = object.begin(); e != object.end(); ++e)
+            entries.append(QJsonArray { e.key(), toRemote(e.value()) });
+        return { { "type", "object" }, { "value", entries } };
+    }
+    return { { "type", "null" } };
+}
+
+QJsonValue fromRemote(const QJsonValue& remote)
+{
+    const QString type = remote[QLatin1String("type")].toString();
+    QJsonValue value = remote[QLatin1String("value")];
+    if (type == QLatin1String("string") || type == QLatin1String("boolean"))
+        return value;
+    if (type == QLatin1String("number") || type == QLatin1String("bigint"))
+        return value.isString() ? QJsonValue(value.toString().toDouble()) : value;
+    if (type == QLatin1String("array") || type == QLatin1String("set")) {
+        QJsonArray items;
+        for (const auto& item : value.toArray())
+            items.append(fromRemote(item));
+        return items;
+    }
+    if (type == QLatin1String("object") || type == QLatin1String("map")) {
+        QJsonObject object;
+        for (const auto& entry : value.toArray()) {
+            const QJsonValue key = entry[0];
+            object.insert(
+                key.isString() ? key.toString() : fromRemote(key).toString(), fromRemote(entry[1]));
+        }
+        return object;
+    }
+    return {};
+}
+
+// What the page open now has said in WebKitGTK: kept in the page, from the moment this runs.
+const char* const consoleKept = R"(
+    if (!window.tolvarConsole) {
+        window.tolvarConsole = [];
+        const note = (level, text) => window.tolvarConsole.push(level + ": " + text);
+        addEventListener("error", (e) => note("SEVERE", e.message
+            || "failed to load " + (e.target.src || e.target.href)), true);
+        addEventListener("unhandledrejection",
+            (e) => note("SEVERE", "Unhandled Promise Rejection: " + e.reason));
+        const fetched = window.fetch;
+        window.fetch = function (...args) {
+            return fetched.apply(this, args).then((response) => {
+                if (!response.ok)
+                    note("SEVERE", `failed to load ${response.url}: ${response.status}`);
+                return response;
+            }, (error) => {
+                note("SEVERE", `failed to load ${args[0]}: ${error}`);
+                throw error;
+            });
+        };
+        for (const level of ["error", "warn", "info", "log"]) {
+            const original = console[level];
+            console[level] = function (...args) {
+                note(level.toUpperCase(), args.join(" "));
+                return original.apply(this, args);
+            };
+        }
+    })";
+
+} // namespace
+
+QJsonValue Browser::callFunction(const QString& declaration, const QJsonArray& args)
+{
+    QJsonArray remote;
+    for (const auto& a : args)
+        remote.append(toRemote(a));
+    const QJsonObject result = bidi(QStringLiteral("script.callFunction"),
+        { { "functionDeclaration", declaration }, { "arguments", remote },
+            { "target", QJsonObject { { "context", context } } }, { "awaitPromise", true },
+            { "resultOwnership", "none" } });
+    if (result[QLatin1String("type")].toString() == QLatin1String("exception")) {
+        failed = QStringLiteral("the script threw: ")
+            + result[QLatin1String("exceptionDetails")][QLatin1String("text")].toString();
+        return {};
+    }
+    return fromRemote(result[QLatin1String("result")]);
+}
+
 bool Browser::open(const QString& at)
 {
     failed.clear();
     // A file of the folder, or a whole address.
     const QString address = QUrl(url()).resolved(QUrl(at)).toString();
+    if (options.engine == Engine::firefox) {
+        bidi(QStringLiteral("browsingContext.navigate"),
+            { { "context", context }, { "url", address }, { "wait", "complete" } });
+        return ok();
+    }
+    if (options.engine != Engine::webkit) {
+        command("POST", QStringLiteral("url"), { { "url", address } });
+        return ok();
+    }
+    // WebKitGTK's WebDriver runs no script before a page's own: its navigation returns at once
+    // (its session's page load strategy is "none"), and the scripts run in the new page as soon
+    // as it is there, while it still loads the program, which is what speaks to the console;
+    // then it waits for the load, as a navigation does.
+    script(QStringLiteral("window.tolvarLeft = true"));
     command("POST", QStringLiteral("url"), { { "url", address } });
-    return ok();
+    if (!ok())
+        return false;
+    const QString inNewPage = QStringLiteral("if (window.tolvarLeft) return false;")
+        + QLatin1String(consoleKept) + preloads.join('\n') + QStringLiteral("\nreturn true;");
+    if (!within(60, [&] { return script(inNewPage).toBool(); })) {
+        failed = QStringLiteral("the page did not open within 60 s");
+        return false;
+    }
+    if (!within(300, [&] {
+            return script(QStringLiteral("return document.readyState")).toString()
+                == QLatin1String("complete");
+        })) {
+        failed = QStringLiteral("the page did not load within 300 s");
+        return false;
+    }
+    return true;
 }
 
 QStringList Browser::tabs()
 {
     QStringList handles;
+    if (options.engine == Engine::firefox) {
+        for (const auto& c : bidi(QStringLiteral("browsingContext.getTree"),
+                 { { "maxDepth", 0 } })[QLatin1String("contexts")]
+                                 .toArray())
+            handles << c[QLatin1String("context")].toString();
+        return handles;
+    }
     for (const auto& h : command("GET", QStringLiteral("window/handles")).toArray())
         handles << h.toString();
     return handles;
@@ -286,21 +686,57 @@ QStringList Browser::tabs()
 
 QString Browser::newTab()
 {
+    if (options.engine == Engine::firefox) {
+        QString tab = bidi(QStringLiteral("browsingContext.create"),
+            { { "type", "tab" } })[QLatin1String("context")]
+                          .toString();
+        newTabShown(tab);
+        return tab;
+    }
+    // MiniBrowser keeps a new tab hidden whatever WebDriver switches to, and a hidden page's
+    // scripts wait: a window of its own there.
+    const char* type = options.engine == Engine::webkit ? "window" : "tab";
     return command(
-        "POST", QStringLiteral("window/new"), { { "type", "tab" } })[QLatin1String("handle")]
+        "POST", QStringLiteral("window/new"), { { "type", type } })[QLatin1String("handle")]
         .toString();
 }
 
 void Browser::switchTo(const QString& tab)
 {
+    if (options.engine == Engine::firefox) {
+        context = tab;
+        bidi(QStringLiteral("browsingContext.activate"), { { "context", tab } });
+        return;
+    }
     command("POST", QStringLiteral("window"), { { "handle", tab } });
+    if (options.engine == Engine::webkit)
+        windowAsChromiums();
 }
 
-void Browser::closeTab() { command("DELETE", QStringLiteral("window")); }
+void Browser::closeTab()
+{
+    if (options.engine == Engine::firefox) {
+        bidi(QStringLiteral("browsingContext.close"), { { "context", context } });
+        context.clear();
+        return;
+    }
+    command("DELETE", QStringLiteral("window"));
+}
 
 void Browser::beforeEachLoad(const QString& script)
 {
-    devtools(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"), { { "source", script } });
+    switch (options.engine) {
+    case Engine::chromium:
+        devtools(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"), { { "source", script } });
+        break;
+    case Engine::firefox:
+        bidi(QStringLiteral("script.addPreloadScript"),
+            { { "functionDeclaration", "() => {" + script + "\n}" } });
+        break;
+    case Engine::webkit:
+        preloads << script;
+        break;
+    }
 }
 
 void Browser::countWakeups()
@@ -324,25 +760,91 @@ long long Browser::wakeups() { return script("return window.tolvarWakeups").toIn
 
 QJsonValue Browser::devtools(const QString& method, const QJsonObject& params)
 {
+    if (options.engine != Engine::chromium) {
+        failed = method + QStringLiteral(": only Chromium has the DevTools protocol");
+        return {};
+    }
     return command(
         "POST", QStringLiteral("goog/cdp/execute"), { { "cmd", method }, { "params", params } });
 }
 
+bool Browser::bypassCache()
+{
+    switch (options.engine) {
+    case Engine::chromium:
+        devtools(QStringLiteral("Network.setCacheDisabled"), { { "cacheDisabled", true } });
+        devtools(QStringLiteral("Network.clearBrowserCache"));
+        return ok();
+    case Engine::firefox:
+        bidi(QStringLiteral("network.setCacheBehavior"), { { "cacheBehavior", "bypass" } });
+        return ok();
+    case Engine::webkit:
+        break;
+    }
+    return false;
+}
+
+bool Browser::setViewport(QSize size, double pixelRatio)
+{
+    switch (options.engine) {
+    case Engine::chromium:
+        devtools(QStringLiteral("Emulation.setDeviceMetricsOverride"),
+            { { "width", size.width() }, { "height", size.height() },
+                { "deviceScaleFactor", pixelRatio }, { "mobile", false } });
+        return ok();
+    case Engine::firefox:
+        bidi(QStringLiteral("browsingContext.setViewport"),
+            { { "context", context },
+                { "viewport",
+                    QJsonObject { { "width", size.width() }, { "height", size.height() } } },
+                { "devicePixelRatio", pixelRatio } });
+        return ok();
+    case Engine::webkit:
+        break;
+    }
+    if (pixelRatio != script(QStringLiteral("return devicePixelRatio")).toDouble())
+        return false;
+    // The window as large as the viewport and the window's own parts around it.
+    QSize window = size;
+    for (int tries = 0; tries < 3; ++tries) {
+        command("POST", QStringLiteral("window/rect"),
+            { { "width", window.width() }, { "height", window.height() } });
+        const QJsonArray inner
+            = script(QStringLiteral("return [innerWidth, innerHeight]")).toArray();
+        const QSize now(inner.at(0).toInt(), inner.at(1).toInt());
+        if (now == size)
+            return true;
+        window += size - now;
+    }
+    return false;
+}
+
 QJsonValue Browser::script(const QString& script, const QJsonArray& args)
 {
+    if (options.engine == Engine::firefox)
+        return callFunction("function () {\n" + script + "\n}", args);
     return command(
         "POST", QStringLiteral("execute/sync"), { { "script", script }, { "args", args } });
 }
 
 QImage Browser::screenshot()
 {
-    const QByteArray png = QByteArray::fromBase64(
-        command("GET", QStringLiteral("screenshot")).toString().toLatin1());
+    const QString data = options.engine == Engine::firefox
+        ? bidi(QStringLiteral("browsingContext.captureScreenshot"),
+            { { "context", context } })[QLatin1String("data")]
+              .toString()
+        : command("GET", QStringLiteral("screenshot")).toString();
+    const QByteArray png = QByteArray::fromBase64(data.toLatin1());
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
 }
 
 void Browser::perform(const QJsonArray& actions)
 {
+    if (options.engine == Engine::firefox) {
+        bidi(QStringLiteral("input.performActions"),
+            { { "context", context }, { "actions", actions } });
+        return;
+    }
     command("POST", QStringLiteral("actions"), { { "actions", actions } });
 }
 
@@ -397,6 +899,20 @@ void Browser::keys(const QStringList& keys)
 
 QStringList Browser::console()
 {
+    if (options.engine == Engine::firefox) {
+        // What came in since, read up to now: a script's answer comes after the events before it.
+        script(QStringLiteral("return 0"));
+        return std::exchange(said, {});
+    }
+    if (options.engine == Engine::webkit) {
+        QStringList kept;
+        const QJsonArray all = script(QStringLiteral("const said = window.tolvarConsole || [];"
+                                                     "window.tolvarConsole = []; return said;"))
+                                   .toArray();
+        for (const auto& s : all)
+            kept << s.toString();
+        return kept;
+    }
     QStringList said;
     const QJsonArray entries
         = command("POST", QStringLiteral("se/log"), { { "type", "browser" } }).toArray();
@@ -413,7 +929,7 @@ QStringList Browser::console()
 
 std::vector<pid_t> Browser::processes() const
 {
-    // Every process whose parent is ChromeDriver or one of these, found in /proc.
+    // Every process whose parent is the driver (or Firefox) or one of these, found in /proc.
     std::vector<std::pair<pid_t, pid_t>> all; // pid, parent
     if (DIR* proc = opendir("/proc")) {
         while (const dirent* e = readdir(proc)) {
@@ -430,6 +946,7 @@ std::vector<pid_t> Browser::processes() const
                 found.push_back(pid);
         }
     }
-    found.erase(found.begin()); // ChromeDriver itself is not the browser
+    if (options.engine != Engine::firefox)
+        found.erase(found.begin()); // the driver itself is not the browser
     return found;
 }

@@ -1,24 +1,21 @@
 #!/usr/bin/python3
 """The page as a screen-reader user meets it, in a session from session_run --accessibility.
 
-Chromium, not headless, puts the page on the AT-SPI bus; the tree is read with pyatspi and what
-Orca would say from its debug log (speech goes only there). Checks the buttons' names,
-descriptions and keys, the board as a table of 24 x 80 named cells, a button pressed through its
-action doing what a click does, and Orca speaking each Tab stop, the board, and after each key
-of a walk over a random and an empty board only the current cell (screenreader.WALK), F1's
-summary, where am I, and nothing while the board animates (skipped, once all before has passed,
-where Orca cannot run apart from another of the user's).
+The page is opened by open_page in the engine TOLVAR_BROWSER names (Chromium, Firefox or
+WebKitGTK), in a window on the display, where the engine puts it on the AT-SPI bus; the tree is
+read with pyatspi and what Orca would say from its debug log (speech goes only there). Checks the
+buttons' names, descriptions and keys, the board as a table of 24 x 80 named cells, a button
+pressed through its action doing what a click does, and Orca speaking each Tab stop with what the
+button does, the board, and after each key of a walk over a random and an empty board only the
+current cell (screenreader.WALK), F1's summary, where am I, and nothing while the board animates
+(skipped, once all before has passed, where Orca cannot run apart from another of the user's).
 
-  accessible_web.py PAGE_FOLDER
+  accessible_web.py OPEN_PAGE PAGE_FOLDER
 """
 import os
-import shutil
-import socket
 import subprocess
 import sys
-import tempfile
 import time
-import urllib.request
 
 import pyatspi
 
@@ -30,6 +27,7 @@ from screenreader import (WALK, Orca, application_named, check, check_walks, fai
 
 BUTTONS = buttons()  # the window's own layout's
 STATES = ("leer", "grün", "rot")
+ENGINE = os.environ.get("TOLVAR_BROWSER", "chromium")
 
 
 def place(before, after):
@@ -40,22 +38,15 @@ def place(before, after):
     return "column %d" % after[1]
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 def applications():
     return [app for app in pyatspi.Registry.getDesktop(0) if app is not None]
 
 
 def page_document():
     for app in applications():
-        if "chrom" in (app.name or "").lower():
-            doc = find(app, pyatspi.ROLE_DOCUMENT_WEB)
-            if doc is not None and doc.name == "tolvar":
-                return doc
+        doc = find(app, pyatspi.ROLE_DOCUMENT_WEB, "tolvar")
+        if doc is not None:
+            return doc
     return None
 
 
@@ -66,6 +57,10 @@ def action(node, *names):
             a.doAction(i)
             return True
     return False
+
+
+def keys_of(node):
+    return dict(a.split(":", 1) for a in node.getAttributes() if ":" in a).get("keyshortcuts")
 
 
 def cell_names(table):
@@ -84,29 +79,12 @@ def settled_names(table):
 
 
 def main():
-    folder = sys.argv[1]
-    port = free_port()
-    profile = tempfile.mkdtemp()
-    server = subprocess.Popen(["/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1",
-                               "--directory", folder, str(port)],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    arguments = ["chromium", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--disable-quic",
-                 "--disable-default-apps", "--test-type", "--force-renderer-accessibility",
-                 "--enable-unsafe-swiftshader", "--window-position=0,0",
-                 "--window-size=1280,900", "--user-data-dir=" + profile]
-    if os.geteuid() == 0:
-        arguments.append("--no-sandbox")  # Chromium will not start as root with its sandbox
-    def serving():
-        try:
-            with urllib.request.urlopen("http://127.0.0.1:%d/" % port, timeout=2):
-                return True
-        except OSError:
-            return False
-    check(wait_for(serving, 20), "the page's server did not answer")
-    browser = subprocess.Popen(arguments + ["http://127.0.0.1:%d/" % port],
-                               env=dict(os.environ, ACCESSIBILITY_ENABLED="1"),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    open_page, folder = sys.argv[1], sys.argv[2]
+    browser = subprocess.Popen([open_page, folder], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, text=True)
+    opened = browser.stdout.readline()
+    if not check(opened.startswith("open"), "the page did not open in " + ENGINE):
+        return 1
     orca = None
     try:
         doc = wait_for(page_document, 60)
@@ -127,9 +105,9 @@ def main():
                 continue
             check(button.description == description, "%s is described as %r, not %r"
                   % (name, button.description, description))
-            shortcuts = dict(a.split(":", 1) for a in button.getAttributes() if ":" in a)
-            check(shortcuts.get("keyshortcuts") == keys, "%s's keys are %r, not %s"
-                  % (name, shortcuts.get("keyshortcuts"), keys))
+            # (Firefox fills in an object's attributes once they have been asked for.)
+            said = wait_for(lambda: keys_of(button) == keys and keys, 10) or keys_of(button)
+            check(said == keys, "%s's keys are %r, not %s" % (name, said, keys))
         # A cell's place is the grid's own (a description saying it too would be said twice).
         first = t.getAccessibleAt(0, 1)
         check(tuple(first.queryTableCell().position[-2:]) == (0, 1) and not first.description,
@@ -138,7 +116,7 @@ def main():
 
         # Stopp and Zufall pressed through their actions: a random board, named cell by cell.
         for name in ("Stopp", "Zufall"):
-            check(action(find(doc, pyatspi.ROLE_PUSH_BUTTON, name), "click", "press"),
+            check(action(find(doc, pyatspi.ROLE_PUSH_BUTTON, name), "click", "press", "activate"),
                   name + " has no press action")
         names = wait_for(lambda: (lambda n: n if n.count("rot") > 400 else None)(cell_names(table)),
                          15)
@@ -210,29 +188,32 @@ def main():
         said = speech_by_key(orca.log)
         at = next((i for i, (k, _) in enumerate(said) if k == "Tab"), 0)
         tabs = [" ".join(u) for _, u in said[at:at + len(BUTTONS)]]
+        # Each button at its Tab stop, and what it does; then the board.
         for button, text in zip(BUTTONS[1:], tabs):
-            check(text.startswith(button.name + " push button"),
+            check(text.startswith(button.name + " push button") and button.description in text,
                   "Tab onto %s: Orca said %r" % (button.name, text))
-        # Tab onto the board: its name, its size and what a cell can be.
-        onto = tabs[-1] if len(tabs) == len(BUTTONS) else ""
-        check(onto.startswith("Spielfeld") and "24 Zeilen mal 80 Spalten" in onto
-              and "leer, grün oder rot" in onto and states_in(onto) <= 4,
-              "Tab onto the board: Orca said %r" % onto)
-        print("Tab onto the board, %d words: %s" % (words([onto]), onto))
-        check_walks(said, at, walks, place, "column 1 of 80 row 1 of 24")
+        # Orca 43 says nothing of WebKitGTK's focus on the board's cells, though the cells take
+        # the focus there and say so on the bus (checked above): not heard there, not checked.
+        if ENGINE == "webkit":
+            print("NOTE: in WebKitGTK Orca 43 speaks the buttons, not the board: not checked")
+        else:
+            # Tab onto the board: its name, its size and what a cell can be.
+            onto = tabs[-1] if len(tabs) == len(BUTTONS) else ""
+            check(onto.startswith("Spielfeld") and "24 Zeilen mal 80 Spalten" in onto
+                  and "leer, grün oder rot" in onto and states_in(onto) <= 4,
+                  "Tab onto the board: Orca said %r" % onto)
+            print("Tab onto the board, %d words: %s" % (words([onto]), onto))
+            check_walks(said, at, walks, place, "column 1 of 80 row 1 of 24")
         if failures:
             print("Orca said: %s\n%s" % (said, orca.account()))
     finally:
         if orca is not None:
             orca.end()
-        browser.terminate()
+        browser.stdin.close()  # open_page closes the browser, its profile gone with it
         try:
-            browser.wait(20)
+            browser.wait(60)
         except subprocess.TimeoutExpired:
             browser.kill()
-        server.terminate()
-        server.wait()
-        shutil.rmtree(profile, ignore_errors=True)
     return summary()
 
 

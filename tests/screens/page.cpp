@@ -113,9 +113,9 @@ QString windowFaults(const QImage& image, const scaledgrid::Grid& grid)
 
 std::unique_ptr<Browser> Page::browser;
 
-std::unique_ptr<Browser> Page::newBrowser(const QStringList& arguments)
+std::unique_ptr<Browser> Page::newBrowser(const Browser::Options& options)
 {
-    auto made = std::make_unique<Browser>(pageFolder(), arguments);
+    auto made = std::make_unique<Browser>(pageFolder(), options);
     if (made->ok())
         made->countWakeups();
     return made;
@@ -133,6 +133,8 @@ void Page::pointerAway() const
 
 void Page::SetUp()
 {
+    if (!browser->unsupported().isEmpty())
+        GTEST_SKIP() << browser->unsupported().toStdString();
     ASSERT_TRUE(browser->ok()) << browser->failure().toStdString();
     window = startProgram(*browser, address());
     ASSERT_TRUE(window.failure.isEmpty()) << window.failure.toStdString();
@@ -141,6 +143,8 @@ void Page::SetUp()
 
 void Page::TearDown()
 {
+    if (IsSkipped())
+        return;
     const QStringList said = browser->console();
     EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
 }

@@ -28,6 +28,11 @@ inline void PrintTo(const QString& text, std::ostream* os)
 
 QString pageFolder();
 
+// Skips the rest of a test where the engine is not Chromium, which alone has what it needs.
+#define ONLY_IN_CHROMIUM(what)                                                                     \
+    if (testedEngine() != Engine::chromium)                                                        \
+    GTEST_SKIP() << "only Chromium has " what ", here " << engineName(testedEngine()).toStdString()
+
 // Where the program's window is, as the page shows it now.
 struct ProgramWindow {
     QRectF shown; // its canvas in the page's layout, CSS pixels, after any CSS zoom
@@ -61,11 +66,12 @@ class Page : public ::testing::Test, protected Person {
 protected:
     static void SetUpTestSuite() { browser = newBrowser(); }
     // A browser for the page, which counts the page's wakeups.
-    static std::unique_ptr<Browser> newBrowser(const QStringList& arguments = {});
+    static std::unique_ptr<Browser> newBrowser(const Browser::Options& options = {});
     static void TearDownTestSuite() { browser.reset(); }
 
     // Each test starts the program anew, in a page opened again: at address(), by default the
-    // folder the browser serves.
+    // folder the browser serves. Skipped where the engine cannot be given what the browser was
+    // asked for.
     void SetUp() override;
     virtual QString address() const { return {}; }
     // The page said nothing in its console, however the test went.

@@ -45,6 +45,21 @@ TEST_F(Page, ShowsTheWindowAtItsSizeWithTheBoardAnimatedToEmpty)
     EXPECT_EQ(windowFaults(image, grid), QString());
 }
 
+// The page says nothing in its console while it loads, runs and comes to rest: no error, no
+// unhandled rejection, no failed load, however late the browser reports them. (Every test of a
+// page reads its console at its end too.)
+TEST_F(Page, SaysNothingInItsConsole)
+{
+    EXPECT_TRUE(matches(waitForBoard(Raum {}), Raum {}));
+    sleepMs(3000);
+    const QStringList said = browser->console();
+    EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
+    keys({ "alt+z", "alt+s" });
+    sleepMs(1000);
+    keys({ "alt+p" });
+    sleepMs(1000);
+}
+
 namespace everyscreen {
 INSTANTIATE_TYPED_TEST_SUITE_P(Page, EveryScreen, Page);
 } // namespace everyscreen
@@ -246,8 +261,9 @@ public:
 protected:
     static void SetUpTestSuite()
     {
-        browser = newBrowser(
-            QStringList { QStringLiteral("--force-device-scale-factor=%1").arg(percent / 100.0) });
+        Browser::Options options;
+        options.scale = percent / 100.0;
+        browser = newBrowser(options);
     }
 };
 
@@ -262,7 +278,9 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Scales, ScaledScreen, Scales, ScaleNames);
 // Where the browser has no WebGL, the page says so in the window's place.
 TEST(PageWithoutWebGL, SaysSo)
 {
-    Browser browser(pageFolder(), { QStringLiteral("--disable-webgl") });
+    Browser::Options options;
+    options.webgl = false;
+    Browser browser(pageFolder(), options);
     ASSERT_TRUE(browser.ok() && browser.open()) << browser.failure().toStdString();
     QString said;
     within(20, [&] {
@@ -283,7 +301,7 @@ TEST(PageWithoutItsProgram, SaysSo)
     QTemporaryDir folder;
     for (const char* file : { "index.html", "access.js", "loader.js", "tolvar.js" })
         QFile::copy(pageFolder() + '/' + file, folder.path() + '/' + file);
-    Browser browser(folder.path());
+    Browser browser(folder.path(), Browser::Options {});
     ASSERT_TRUE(browser.ok() && browser.open()) << browser.failure().toStdString();
     QString said;
     within(20, [&] {
@@ -398,6 +416,7 @@ QString spokenFocus(const AccessibilityTree& tree)
     return AccessibilityTree::name(node) + QStringLiteral(", nowhere in the grid");
 }
 
+// (Read through Chromium's DevTools; accessible_web reads every engine's over AT-SPI.)
 class PageForScreenReaders : public Page {
 protected:
     AccessibilityTree tree() const { return AccessibilityTree(*browser); }
@@ -457,6 +476,7 @@ protected:
 // 80 cells, each named by its state.
 TEST_F(PageForScreenReaders, SeeTheButtonsAndTheBoard)
 {
+    ONLY_IN_CHROMIUM("its accessibility tree through its DevTools");
     const AccessibilityTree t = tree();
     const QList<QJsonObject> found = t.all(QStringLiteral("button"));
     ASSERT_EQ(found.size(), buttons().size());
@@ -492,6 +512,7 @@ TEST_F(PageForScreenReaders, SeeTheButtonsAndTheBoard)
 // generation before them) and after Stopp.
 TEST_F(PageForScreenReaders, NameEveryCellAsTheScreenShowsIt)
 {
+    ONLY_IN_CHROMIUM("its accessibility tree through its DevTools");
     stoppedAndRandom();
     EXPECT_TRUE(everyCellNamedAsShown()) << "after Zufall";
     keys({ "alt+n", "alt+n", "alt+n" });
@@ -506,6 +527,7 @@ TEST_F(PageForScreenReaders, NameEveryCellAsTheScreenShowsIt)
 // Shift+Tab back; on the board the focus follows the current cell, which says its new state.
 TEST_F(PageForScreenReaders, FollowTheFocusAndTheCurrentCell)
 {
+    ONLY_IN_CHROMIUM("its accessibility tree through its DevTools");
     stoppedAndEmpty();
     clickCell(40, 10); // green, and the board takes the focus
     EXPECT_TRUE(focusOn(QStringLiteral("grün, Zeile 11, Spalte 41")));
@@ -530,6 +552,7 @@ TEST_F(PageForScreenReaders, FollowTheFocusAndTheCurrentCell)
 // click; focus put onto a cell gives the board the focus, on its current cell.
 TEST_F(PageForScreenReaders, DriveTheProgramAsAPersonWould)
 {
+    ONLY_IN_CHROMIUM("its accessibility tree through its DevTools");
     stoppedAndEmpty();
     const auto button = [](const char* name) {
         return QStringLiteral("for (const b of document.querySelectorAll('#screen button'))"

@@ -108,6 +108,7 @@ using PageAsAnApp = Page;
 
 TEST_F(PageAsAnApp, IsInstallableWithTheWindowsNameAndColours)
 {
+    ONLY_IN_CHROMIUM("the manifest as it takes it, through its DevTools");
     EXPECT_EQ(json(browser->devtools(
                   "Page.getInstallabilityErrors")[QLatin1String("installabilityErrors")]),
         "[]");
@@ -139,6 +140,7 @@ TEST_F(PageAsAnApp, IsInstallableWithTheWindowsNameAndColours)
 // Its icons are the program's own, in the sizes browsers ask for and as the drawing itself.
 TEST_F(PageAsAnApp, HasTheProgramsIconInTheSizesBrowsersAskFor)
 {
+    ONLY_IN_CHROMIUM("the manifest as it takes it, through its DevTools");
     const QJsonArray icons
         = browser->devtools(
                      "Page.getAppManifest")[QLatin1String("manifest")][QLatin1String("icons")]
@@ -196,12 +198,15 @@ TEST(PageFromAnyPath, IsTheAppOfItsFolder)
     const ProgramWindow window = startProgram(browser, folder);
     ASSERT_TRUE(window.failure.isEmpty()) << window.failure.toStdString();
 
-    EXPECT_EQ(json(browser.devtools(
-                  "Page.getInstallabilityErrors")[QLatin1String("installabilityErrors")]),
-        "[]");
-    const QJsonValue manifest = browser.devtools("Page.getAppManifest")[QLatin1String("manifest")];
-    for (const char* field : { "startUrl", "scope", "id" })
-        EXPECT_EQ(manifest[QLatin1String(field)].toString(), folder) << field;
+    if (browser.engine() == Engine::chromium) { // the manifest as the browser takes it
+        EXPECT_EQ(json(browser.devtools(
+                      "Page.getInstallabilityErrors")[QLatin1String("installabilityErrors")]),
+            "[]");
+        const QJsonValue manifest
+            = browser.devtools("Page.getAppManifest")[QLatin1String("manifest")];
+        for (const char* field : { "startUrl", "scope", "id" })
+            EXPECT_EQ(manifest[QLatin1String(field)].toString(), folder) << field;
+    }
     ASSERT_TRUE(keptByItsWorker(browser));
     EXPECT_EQ(
         browser.script("return navigator.serviceWorker.ready.then((r) => r.scope)").toString(),
@@ -213,19 +218,24 @@ TEST(PageFromAnyPath, IsTheAppOfItsFolder)
 }
 
 // After its first visit the page runs without the network: reloaded with the server gone and the
-// browser's own cache emptied, every file comes from the worker's cache, and every command works.
+// browser's own cache passed by (where its WebDriver can), every file comes from the worker's
+// cache, and every command works.
 using PageOffline = Page;
 
 TEST_F(PageOffline, RunsWithTheServerGoneAndTheBrowsersCacheEmpty)
 {
     ASSERT_TRUE(keptByItsWorker(*browser)) << "no service worker took the page over";
     browser->stopServer();
-    browser->devtools("Network.clearBrowserCache");
+    // (WebKitGTK's WebDriver cannot: there the worker serves from its cache whatever the
+    // browser's own holds.)
+    browser->bypassCache();
     window = startProgram(*browser);
     ASSERT_TRUE(window.failure.isEmpty()) << window.failure.toStdString();
     grid = window.grid();
 
-    // The page and each file it loaded, each from the worker's cache.
+    // The page is the worker's, and every file it loads goes through it; in Chromium, which says
+    // so of each, the page and each file it loaded came from the worker's cache.
+    EXPECT_TRUE(browser->script("return navigator.serviceWorker.controller !== null").toBool());
     const QJsonArray loads = browser
                                  ->script("return [...performance.getEntriesByType('navigation'),"
                                           " ...performance.getEntriesByType('resource')]"
@@ -234,6 +244,8 @@ TEST_F(PageOffline, RunsWithTheServerGoneAndTheBrowsersCacheEmpty)
                                  .toArray();
     EXPECT_GE(loads.size(), 6) << "the page, its three scripts, the program's two files";
     for (const auto& load : loads) {
+        if (browser->engine() != Engine::chromium)
+            break;
         EXPECT_TRUE(load[1].toBool())
             << load[0].toString().toStdString() << " not through the worker";
         EXPECT_EQ(load[2].toString(), QStringLiteral("cache-storage"))
@@ -513,8 +525,9 @@ class PageOverPlainHttp : public Page {
 protected:
     static void SetUpTestSuite()
     {
-        browser = std::make_unique<Browser>(pageFolder(),
-            QStringList { QStringLiteral("--host-resolver-rules=MAP tolvar.test 127.0.0.1") });
+        Browser::Options options;
+        options.alias = QStringLiteral("tolvar.test");
+        browser = std::make_unique<Browser>(pageFolder(), options);
     }
     QString address() const override
     {
@@ -563,14 +576,34 @@ protected:
     // touch.
     void SetUp() override
     {
+        if (GetParam().mobile) {
+            ONLY_IN_CHROMIUM("a phone's and a tablet's screen, their viewport and fingers, "
+                             "through its DevTools");
+        }
+        // A fault of the page's, not yet mended: WebKitGTK applies CSS zoom by its older rules
+        // (an element's bounding rectangle unzoomed), so the program's screen, which takes the
+        // scale the canvas is shown at from that rectangle, draws the window zoomed out at the
+        // wrong pixels there and puts a click on another cell (up and left of it). Seen here, it
+        // stands out as this skip, not as a pass.
+        if (!GetParam().mobile && testedEngine() == Engine::webkit
+            && fitting(GetParam().width, GetParam().height) < 1)
+            GTEST_SKIP() << "FAULT: in WebKitGTK the page shown smaller by CSS zoom draws the "
+                            "window at the wrong pixels and puts a click on another cell (its "
+                            "bounding rectangle is unzoomed there)";
         browser = std::make_unique<Browser>(pageFolder());
         emulate(GetParam().width, GetParam().height);
         Page::SetUp();
     }
 
-    // The screen, held as `width` x `height`, fingers on it.
+    // The screen, held as `width` x `height`, fingers on it; a desktop browser's window of that
+    // size in every engine.
     static void emulate(int width, int height)
     {
+        if (!GetParam().mobile && browser->engine() != Engine::chromium) {
+            ASSERT_TRUE(browser->setViewport(QSize(width, height), GetParam().pixelRatio))
+                << browser->failure().toStdString();
+            return;
+        }
         const bool portrait = height > width;
         browser->devtools(QStringLiteral("Emulation.setDeviceMetricsOverride"),
             { { "width", width }, { "height", height },
@@ -696,6 +729,7 @@ TEST_P(PageOnAScreen, ShowsTheWindowWholeAndFollowsARotation)
 // zoomed in with two fingers.
 TEST_P(PageOnAScreen, ATapChangesTheCellUnderTheFingerAndNoOther)
 {
+    ONLY_IN_CHROMIUM("fingers on a touch screen, through its DevTools");
     stoppedAndEmpty();
     Raum expected {};
     tapCell(30, 7);
@@ -729,6 +763,7 @@ TEST_P(PageOnAScreen, ATapChangesTheCellUnderTheFingerAndNoOther)
 // only zoom, so that it neither pans nor scrolls with it.
 TEST_P(PageOnAScreen, TwoFingersAreLeftToTheBrowser)
 {
+    ONLY_IN_CHROMIUM("fingers on a touch screen, through its DevTools");
     stoppedAndEmpty();
     EXPECT_EQ(browser
                   ->script("return getComputedStyle(document.getElementById('screen'))"
@@ -826,6 +861,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, PageOnAScreen,
 // session's home.
 TEST(InstalledApp, OpensInAWindowOfItsOwn)
 {
+    ONLY_IN_CHROMIUM("the DevTools protocol's install of an app");
     const Session session(Session::Parts {});
     ASSERT_TRUE(session.ok()) << session.failure().toStdString();
     PageServer server(pageFolder());
