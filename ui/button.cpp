@@ -10,11 +10,12 @@ bool isEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key()
 constexpr int captionFlags = Qt::AlignCenter | Qt::TextWordWrap;
 constexpr qreal smallestCaption = 6; // points
 
-QFont fitted(QFont font, const QRect& area, const QString& caption)
+// The caption laid out in `layout` (wrapped, centred) must lie whole inside `room`.
+QFont fitted(QFont font, const QRect& layout, const QRect& room, const QString& caption)
 {
     const auto fits = [&] {
-        return area.contains(
-            QFontMetrics(font).boundingRect(area, captionFlags | Qt::TextShowMnemonic, caption));
+        return room.contains(
+            QFontMetrics(font).boundingRect(layout, captionFlags | Qt::TextShowMnemonic, caption));
     };
     while (!fits() && font.pointSizeF() - 0.5 >= smallestCaption)
         font.setPointSizeF(font.pointSizeF() - 0.5);
@@ -84,13 +85,16 @@ QRect Button::captionArea() const
 {
     QStyleOptionButton option;
     initStyleOption(&option);
-    constexpr int bevel = 2; // the outline and the light edge that Qt's styles draw
-    return style()
-        ->subElementRect(QStyle::SE_PushButtonContents, &option, this)
-        .intersected(rect().adjusted(bevel, bevel, -bevel, -bevel));
+    return style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
 }
 
-QFont Button::captionFont() const { return fitted(font(), captionArea(), text()); }
+QRect Button::captionRoom() const
+{
+    constexpr int bevel = 2; // the outline and the light edge that Qt's styles draw
+    return rect().adjusted(bevel, bevel, -bevel, -bevel);
+}
+
+QFont Button::captionFont() const { return fitted(font(), captionArea(), captionRoom(), text()); }
 
 void Button::paintEvent(QPaintEvent*)
 {

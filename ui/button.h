@@ -16,11 +16,13 @@ public:
     explicit Button(QWidget* parent = nullptr);
 
     // The font the caption is drawn in: the button's own, or where the caption wrapped in it does
-    // not fit inside the button's frame, the largest smaller size, by half points, that does (not
-    // below 6 points).
+    // not lie whole inside the button's bevel, the largest smaller size, by half points, that does
+    // (not below 6 points).
     QFont captionFont() const;
-    // Where the caption must fit: the button's contents, off its frame.
+    // Where the caption is laid out (wrapped and centred): the style's contents of the button.
     QRect captionArea() const;
+    // Where the caption must lie whole: the button inside its bevel.
+    QRect captionRoom() const;
 
 protected:
     bool event(QEvent* event) override;
