@@ -340,6 +340,7 @@ void Session::startAll(const std::vector<Step>& steps)
                          .arg(steps[i].name)
                          .arg(attemptsPerPart)
                          .arg(accounts[i]);
+            failedPart = steps[i].desktop;
             parts.clear();
             return;
         }

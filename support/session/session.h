@@ -73,6 +73,9 @@ public:
     // the end of its log; or which programs the parts run are missing here (then nothing was
     // started).
     QString failure() const { return failed; }
+    // Whether the part that could not be started is the asked desktop's own (not the X display
+    // it runs on, a bus or Wine).
+    bool desktopFailed() const { return failedPart == shown && shown != nullptr; }
 
     // What the parts run.
     static std::vector<Need> needsOf(const Parts& parts);
@@ -137,6 +140,7 @@ private:
     const Desktop* shown = nullptr;
     std::vector<std::unique_ptr<Part>> parts;
     QString failed;
+    const Desktop* failedPart = nullptr; // the line of the table whose part failed, if any
     QString keptIn;
     QString runtime;
     int display = -1;

@@ -14,12 +14,15 @@
 // knows that
 // it cannot run (--skip=REASON), nothing runs and the code is 77, which ctest takes for skipped
 // (SKIP_RETURN_CODE), as it takes the command's own 77; what would let it run is said on standard
-// output. With --logs=FOLDER, a command that fails leaves a copy of the session's folder there
-// (the parts' logs, its home and temp folder); the folder is emptied first.
+// output. With --skip-if-desktop-fails, a desktop whose own part cannot start on this machine
+// (KWin on Wayland, which a container may refuse) skips the command too, saying why; the X
+// display it runs on and the buses failing still fail it. With --logs=FOLDER, a command that fails
+// leaves a copy of the session's folder there (the parts' logs, its home and temp folder); the
+// folder is emptied first.
 //   session_run [--desktop=NAME] [--screen=WxH] [--accessibility] [--assistive=off]
 //               [--wine=PREFIX [--wine-template=TEMPLATE]] [--needs=PROGRAM:PACKAGE]...
-//               [--needs-of=DESKTOP]... [--skip=REASON] [--logs=FOLDER]
-//               [--time-limit=SECONDS] [--] COMMAND [ARGS...]
+//               [--needs-of=DESKTOP]... [--skip=REASON] [--skip-if-desktop-fails]
+//               [--logs=FOLDER] [--time-limit=SECONDS] [--] COMMAND [ARGS...]
 #include "processes.h"
 #include "session.h"
 
@@ -49,7 +52,8 @@ int usage()
     std::fprintf(stderr,
         "usage: session_run [--desktop=NAME] [--screen=WxH] [--accessibility] [--assistive=off] "
         "[--wine=PREFIX [--wine-template=TEMPLATE]] [--needs=PROGRAM:PACKAGE]... "
-        "[--needs-of=DESKTOP]... [--skip=REASON] [--logs=FOLDER] [--time-limit=SECONDS] [--] "
+        "[--needs-of=DESKTOP]... [--skip=REASON] [--skip-if-desktop-fails] [--logs=FOLDER] "
+        "[--time-limit=SECONDS] [--] "
         "COMMAND [ARGS...]\ndesktops:");
     for (const Session::Desktop& desktop : Session::desktops())
         std::fprintf(stderr, " %s", qPrintable(desktop.name));
@@ -70,6 +74,7 @@ int main(int argc, char** argv)
     Session::Parts parts;
     std::vector<Session::Need> needs; // what the command needs
     QString skipReason;
+    bool skipIfDesktopFails = false;
     QString logs;
     unsigned timeLimit = 0; // seconds, none if 0
     if (const int test = qEnvironmentVariableIntValue("TOLVAR_TEST_TIMEOUT"); test > 15)
@@ -112,6 +117,8 @@ int main(int argc, char** argv)
             if (!need.contains(':'))
                 return usage();
             needs.push_back({ need.section(':', 0, 0), need.section(':', 1) });
+        } else if (arg == "--skip-if-desktop-fails") {
+            skipIfDesktopFails = true;
         } else if (arg.starts_with("--skip=")) {
             skipReason = QString::fromLocal8Bit(argv[i] + 7);
         } else if (arg.starts_with("--logs=")) {
@@ -138,6 +145,8 @@ int main(int argc, char** argv)
     if (const QString lack = Session::missing(needs); !lack.isEmpty())
         return skip(lack);
     Session session(parts);
+    if (!session.ok() && skipIfDesktopFails && session.desktopFailed())
+        return skip(parts.desktop + " cannot start here: " + session.failure());
     if (!session.ok()) {
         std::fprintf(stderr, "session_run: %s\n", qPrintable(session.failure()));
         return 125;

@@ -7,8 +7,10 @@ size, every cell's name against the screen after Zufall, Stopp and steps, the bu
 cells' press actions, and Orca speaking each Tab stop, the board, and after each key of a walk
 over an empty and a random board only the current cell (screenreader.WALK), F1's summary, where
 am I, and nothing while the board animates (skipped, once all before has passed, where Orca
-cannot run apart from another of the user's). With the program on Qt's Wayland platform (no
-DISPLAY), the tree, the cells' names and their press actions, and then skipped: Orca 43 needs X.
+cannot run apart from another of the user's). With the program on Qt's Wayland platform
+(QT_QPA_PLATFORM=wayland, in a compositor nested on the session's X display), the same: the
+window found by its grid on the screen, the keys given on the X display and reaching the program
+through the compositor, Orca on that X display as on a person's Wayland desktop (Xwayland).
 
   accessible_realwindow.py PROGRAM
 """
@@ -37,37 +39,82 @@ def place(before, after):
     return "Zeile %d, Spalte %d" % after
 
 
-# On Qt's Wayland platform, in a weston without X: no xdotool, no screenshot, no Orca.
-WAYLAND = not os.environ.get("DISPLAY")
+# On Qt's Wayland platform, in a compositor that shows its output in a window on the session's X
+# display (KWin nested), as a person's Wayland desktop has an X display beside it (Xwayland) for
+# Orca: the program has no X window there, and is found by its grid on the screen.
+WAYLAND = os.environ.get("QT_QPA_PLATFORM") == "wayland"
+SILVER = 0xC0C0C0  # the grid's lines
 
 
 def application():
     return application_named("tolvar")
 
 
-def window_id():
+def xwd(which):
+    """A screenshot by xwd (`which`: its -id or -root): its width, height and colour at x, y."""
+    dump = subprocess.run(["xwd", "-silent"] + which, capture_output=True).stdout
+    if len(dump) < 100:
+        return 0, 0, None
+    words = struct.unpack(">25I", dump[:100])
+    header, width, height, byte_order, bits, line = (words[0], words[4], words[5], words[7],
+                                                     words[11], words[12])
+    pixels = header + words[19] * 12
+    step = bits // 8
+    order = "little" if byte_order == 0 else "big"
+
+    def pixel(x, y):
+        at = pixels + y * line + x * step
+        return int.from_bytes(dump[at:at + step], order) & 0xFFFFFF
+
+    def row(y):
+        return dump[pixels + y * line:pixels + y * line + width * step]
+    pixel.row, pixel.step, pixel.order = row, step, order
+    return width, height, pixel
+
+
+def grid_on_screen():
+    """Where the grid's top-left corner is on the screen, found by the bottom line of its first
+    row of cells (the first silver run as long as the board is wide), or None."""
+    width, height, pixel = xwd(["-root"])
+    if pixel is None:
+        return None
+    for pad in (0x00, 0xFF):
+        silver = (SILVER | pad << 24).to_bytes(pixel.step, pixel.order)
+        for y in range(height):
+            at = pixel.row(y).find(silver * 800)
+            while at >= 0 and at % pixel.step:
+                at = pixel.row(y).find(silver * 800, at + 1)
+            if at >= 0:
+                return at // pixel.step - 2, y - 21
+    return None
+
+
+def x_window():
     out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^tolvar$"],
                          capture_output=True, text=True).stdout.split()
     return out[0] if out else None
 
 
+def window_id():
+    """The program's window: its X window's id, or on Wayland where its grid is on the screen, the
+    same in two looks apart (where the compositor has placed it, and keeps it)."""
+    if not WAYLAND:
+        return x_window()
+    first = grid_on_screen()
+    time.sleep(0.2)
+    return first if first is not None and first == grid_on_screen() else None
+
+
 def screen_board(window):
     """The grid's cells as the screen shows them: rows of colour names, '?' for other colours."""
-    dump = subprocess.run(["xwd", "-silent", "-id", window], capture_output=True).stdout
-    words = struct.unpack(">25I", dump[:100])
-    header, width, byte_order, bits, line = words[0], words[4], words[7], words[11], words[12]
-    pixels = header + words[19] * 12
-    step = bits // 8
-
-    def pixel(x, y):
-        at = pixels + y * line + x * step
-        raw = dump[at:at + step]
-        value = int.from_bytes(raw, "little" if byte_order == 0 else "big")
-        return value & 0xFFFFFF
-
-    del width
-    return [[NAMES.get(pixel(2 + c * 10 + 4, 2 + r * 20 + 9), "?") for c in range(80)]
-            for r in range(24)]
+    if isinstance(window, tuple):  # on Wayland: the screen, the grid at that corner
+        (left, top), (_, _, pixel) = window, xwd(["-root"])
+    else:
+        (left, top), (_, _, pixel) = (0, 0), xwd(["-id", window])
+    if pixel is None:
+        return [["?"] * 80 for _ in range(24)]
+    return [[NAMES.get(pixel(left + 2 + c * 10 + 4, top + 2 + r * 20 + 9), "?")
+             for c in range(80)] for r in range(24)]
 
 
 def names(table):
@@ -91,35 +138,6 @@ def press_cell(t, row, column):
     check(action.nActions > 0 and action.getName(0) == "Press", "cell %d, %d has no press action"
           % (row + 1, column + 1))
     action.doAction(0)
-
-
-def on_wayland(app, table):
-    """What can be checked with the program on Qt's Wayland platform, in a weston of its own
-    without X: the tree (checked already), and the cells through their names and press actions
-    (no screenshot here). Orca 43 needs an X display (it stores the X keyboard map at its start),
-    so the Orca part is skipped, saying so."""
-    t = table.queryTable()
-    press(app, "Stopp")
-    press(app, "leer")
-    check(wait_for(lambda: all(n == "leer" for row in names(table) for n in row), 10),
-          "leer left cells")
-    # Pressed through the bus, a cell is clicked: it turns green, then red, and is current.
-    for presses, state in ((1, "grün"), (1, "rot")):
-        for _ in range(presses):
-            press_cell(t, 4, 9)
-        check(wait_for(lambda: names(table)[4][9] == state, 10),
-              "cell 5, 10 pressed through the bus is %s, not %s" % (names(table)[4][9], state))
-    press_cell(t, 20, 70)
-    check(wait_for(lambda: names(table)[20][70] == "grün", 10)
-          and sum(n != "leer" for row in names(table) for n in row) == 2,
-          "pressing cell 21, 71 through the bus changed other cells than it")
-    press(app, "Zufall")
-    shown = wait_for(lambda: (lambda n: n if sum(r.count("rot") for r in n) > 400 else None)(
-        names(table)), 10)
-    check(shown is not None, "Zufall pressed through its action named no random board")
-    return summary("on Wayland, Orca 43 cannot run here (it needs an X display: it stores the X "
-                   "keyboard map at its start); the tree, the cells' names and their press "
-                   "actions were checked")
 
 
 def settled(window, shows, seconds=10.0):
@@ -166,7 +184,10 @@ def main():
         app = wait_for(application, 10)
         if not check(app is not None, "the program did not appear on the AT-SPI bus"):
             return 1
-        window = wait_for(window_id, 10) if not WAYLAND else None
+        window = wait_for(window_id, 10)
+        if not check(window is not None, "the program's window was not found on the screen"):
+            return 1
+        check(not WAYLAND or x_window() is None, "on Wayland the program has an X window")
 
         # The tree.
         frame = app[0]
@@ -198,9 +219,6 @@ def main():
             check("Press" in bindings, name + " has no press action")
             check(all(k == keys for k in bindings.values()),
                   "%s's key bindings are %s, not %s" % (name, bindings, keys))
-
-        if WAYLAND:
-            return on_wayland(app, table)
 
         # The cells against the screen, and the press actions.
         press(app, "Stopp")
@@ -236,7 +254,8 @@ def main():
                          "Orca did not appear on the AT-SPI bus; " + orca.account()):
                 return 1
             wait_idle(orca.pid)
-            subprocess.run(["xdotool", "windowactivate", "--sync", window], check=False)
+            if not WAYLAND:  # where the compositor keeps the one window focused
+                subprocess.run(["xdotool", "windowactivate", "--sync", window], check=False)
             # The walk starts on the board, through its own focus action.
             focus = table.queryAction()
             for i in range(focus.nActions):
@@ -292,15 +311,16 @@ def main():
         if failures:
             print("Orca said: %s\n%s" % (heard, orca.account()))
     finally:
-        window = window_id() if not WAYLAND else None
+        # Closed as a person closes it: on Wayland the compositor has the focus's window closed.
+        window = x_window() if not WAYLAND else None
         if WAYLAND:
-            program.terminate()  # no window manager to close it; SIGTERM ends Qt at once
-        if window:
+            subprocess.run(["xdotool", "key", "alt+F4"], check=False)
+        elif window:
             subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "alt+F4"],
                            check=False)
         try:
             code = program.wait(30)
-            check(code == 0 or WAYLAND, "the program ended with exit code %s" % code)
+            check(code == 0, "the program ended with exit code %s" % code)
         except subprocess.TimeoutExpired:
             program.kill()
             check(False, "the program did not close")

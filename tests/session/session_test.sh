@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The session helper itself: a part that fails is started again, and one that keeps failing
 # stops the session at once with its name and its last words, without running the command; a
-# command that fails or runs out of its time limit is said with the session's parts as they are;
+# desktop that cannot start skips the command when asked to (its X display failing still fails it);
+# a command that fails or runs out of its time limit is said with the session's parts as they are;
 # the session's bus starts none of the services the machine has installed, only those its desktop
 # names in the table.
 # openbox is stood in for by a script that fails as openbox does when it cannot open the display.
@@ -45,6 +46,25 @@ grep -q "Failed to open the display" "$work/out" ||
     fail "the message does not give openbox's last words: $(cat "$work/out")"
 [ "$(cat "$work/count")" = 3 ] || fail "openbox was started $(cat "$work/count") times, not 3"
 echo "message: $(head -n 1 "$work/out")"
+
+# Asked to skip where its desktop cannot start: the code of a skip, saying why, the command not
+# run; the X display below the desktop failing still fails it.
+rm -f "$work/count" "$work/ran"
+FAILS=99 PATH="$work/bin:$PATH" "$session" --skip-if-desktop-fails -- touch "$work/ran" \
+    >"$work/out" 2>&1
+code=$?
+[ "$code" -eq 77 ] || fail "a desktop that cannot start, asked to skip, ended with $code, not 77"
+[ ! -f "$work/ran" ] || fail "the command ran in a session without its desktop"
+grep -q "skipped: openbox cannot start here: " "$work/out" &&
+    grep -q "Failed to open the display" "$work/out" ||
+    fail "the skip does not say why: $(cat "$work/out")"
+mkdir "$work/nox"
+printf '#!/bin/sh\necho "no screens found" >&2\nexit 1\n' >"$work/nox/Xvfb"
+chmod +x "$work/nox/Xvfb"
+PATH="$work/nox:$PATH" "$session" --skip-if-desktop-fails -- touch "$work/ran" >"$work/out" 2>&1
+code=$?
+[ "$code" -eq 125 ] || fail "an X display that cannot start, asked to skip, gave $code, not 125"
+[ ! -f "$work/ran" ] || fail "the command ran in a session without an X display"
 
 # A command that fails: its exit code, how it ended and the parts.
 "$session" -- sh -c 'exit 3' >"$work/out" 2>&1
