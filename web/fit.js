@@ -5,8 +5,10 @@
 //
 // Phones and tablets scale a page by its viewport: there the page asks for a layout viewport as
 // wide as the scaled page, at the scale that shows it whole, and two fingers zoom in from there.
-// A desktop browser does not; there the page is shown smaller by CSS zoom (which the program's
-// screen allows for; a transform it would not).
+// A desktop browser does not; there the page is shown smaller by CSS zoom, or, where the engine
+// applies zoom by its older rules (WebKit's: an element's bounding rectangle comes back unzoomed,
+// so the program's screen, which takes the scale the canvas is shown at from it, would take the
+// window as unscaled), by a scale transform of the page, which every engine's rectangle shows.
 "use strict";
 
 (() => {
@@ -30,6 +32,35 @@
             height: win.offsetHeight + px(body.paddingTop) + px(body.paddingBottom) };
     }
 
+    // Whether the engine's CSS zoom scales the bounding rectangles of what it zooms: measured the
+    // first time the page is zoomed.
+    let zoomScalesRectangles;
+
+    // The page shown at `scale` in a viewport with `room`: by CSS zoom, or by a transform that
+    // scales the body laid out as wide as the viewport at that scale (so that the window stays in
+    // the middle), with nothing to scroll to beside it.
+    function shrink(scale, room) {
+        const body = document.body.style;
+        const zoom = scale === 1 ? "" : String(scale);
+        if (zoomScalesRectangles === undefined && zoom) {
+            body.zoom = zoom;
+            const canvas = win.querySelector("canvas");
+            zoomScalesRectangles = Math.abs(canvas.getBoundingClientRect().width
+                - canvas.offsetWidth * scale) <= 1;
+        }
+        const transform = zoom && !zoomScalesRectangles;
+        const padding = getComputedStyle(document.body);
+        const width = room.width / scale - parseFloat(padding.paddingLeft)
+            - parseFloat(padding.paddingRight);
+        const wanted = { zoom: transform ? "" : zoom, transform: transform ? `scale(${zoom})` : "",
+            transformOrigin: transform ? "0 0" : "", width: transform ? `${width}px` : "" };
+        for (const [property, value] of Object.entries(wanted)) {
+            if (body[property] !== value)
+                body[property] = value;
+        }
+        document.documentElement.style.overflow = transform ? "hidden" : "";
+    }
+
     function fit() {
         const room = available();
         const page = needed();
@@ -43,9 +74,7 @@
         // The layout viewport takes the width asked for at once where the browser honours it.
         const byViewport = scale === 1
             || Math.abs(document.documentElement.clientWidth - width) <= 1;
-        const zoom = byViewport ? "" : String(scale);
-        if (document.body.style.zoom !== zoom)
-            document.body.style.zoom = zoom;
+        shrink(byViewport ? 1 : scale, room);
         // What the page shows over the window keeps its size on the screen.
         document.documentElement.style.setProperty("--scale", String(scale));
     }

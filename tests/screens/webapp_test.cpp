@@ -580,16 +580,6 @@ protected:
             ONLY_IN_CHROMIUM("a phone's and a tablet's screen, their viewport and fingers, "
                              "through its DevTools");
         }
-        // A fault of the page's, not yet mended: WebKitGTK applies CSS zoom by its older rules
-        // (an element's bounding rectangle unzoomed), so the program's screen, which takes the
-        // scale the canvas is shown at from that rectangle, draws the window zoomed out at the
-        // wrong pixels there and puts a click on another cell (up and left of it). Seen here, it
-        // stands out as this skip, not as a pass.
-        if (!GetParam().mobile && testedEngine() == Engine::webkit
-            && fitting(GetParam().width, GetParam().height) < 1)
-            GTEST_SKIP() << "FAULT: in WebKitGTK the page shown smaller by CSS zoom draws the "
-                            "window at the wrong pixels and puts a click on another cell (its "
-                            "bounding rectangle is unzoomed there)";
         browser = std::make_unique<Browser>(pageFolder());
         emulate(GetParam().width, GetParam().height);
         Page::SetUp();
@@ -725,13 +715,17 @@ TEST_P(PageOnAScreen, ShowsTheWindowWholeAndFollowsARotation)
     EXPECT_EQ(wholeAt(screen.height, screen.width), QString()) << "turned";
 }
 
-// A tap, and a click, changes the cell under it and no other, at the scale the page opens at and
-// zoomed in with two fingers.
+// A click, and a tap, changes the cell under it and no other, at the scale the page opens at and
+// zoomed in with two fingers. A click in every engine: each shows the page smaller its own way
+// (WebKitGTK by a transform, where its CSS zoom leaves the canvas's bounding rectangle unzoomed).
 TEST_P(PageOnAScreen, ATapChangesTheCellUnderTheFingerAndNoOther)
 {
-    ONLY_IN_CHROMIUM("fingers on a touch screen, through its DevTools");
     stoppedAndEmpty();
     Raum expected {};
+    clickCell(40, 10);
+    expected[41][11] = gruen;
+    EXPECT_TRUE(matches(waitForBoard(expected), expected)) << "after a click";
+    ONLY_IN_CHROMIUM("fingers on a touch screen, through its DevTools");
     tapCell(30, 7);
     expected[31][8] = gruen;
     EXPECT_TRUE(matches(waitForBoard(expected), expected)) << "after a tap";
