@@ -207,12 +207,16 @@ private:
 // What the page's copy runs before its own scripts: at its first frame (Qt's, one WebGL
 // drawArrays, or the grid's put), it reports when that was after the page was asked for and what
 // the engine fetched for it so far, and it gives the window's canvas the keyboard's focus, as a
-// click into it would.
+// click into it would; on every key released, the key and how many pictures the grid has put.
 QString probeScript(int port)
 {
     return QStringLiteral(R"(<script>
 (() => {
     let painted = false;
+    let puts = 0;
+    const report = (what) => fetch(`http://127.0.0.1:%1/${what}`,
+                                   { mode: "no-cors", cache: "no-store" }).catch(() => {});
+    addEventListener("keyup", (event) => report(`key?${event.key}&${puts}`), true);
     const first = () => {
         if (painted)
             return;
@@ -227,8 +231,7 @@ QString probeScript(int port)
                 if (e.name.endsWith("/tolvar.wasm"))
                     wasm = e.encodedBodySize || 0;
             }
-            fetch(`http://127.0.0.1:%1/first?${at.toFixed(0)}&${transferred}&${encoded}&${wasm}`,
-                  { mode: "no-cors", cache: "no-store" }).catch(() => {});
+            report(`first?${at.toFixed(0)}&${transferred}&${encoded}&${wasm}`);
             document.getElementById("screen").focus({ preventScroll: true });
         }, 0);
     };
@@ -237,6 +240,8 @@ QString probeScript(int port)
         const draw = prototype[name];
         prototype[name] = function (...args) {
             first();
+            if (name === "putImageData")
+                ++puts;
             return draw.apply(this, args);
         };
     }
@@ -590,15 +595,44 @@ int probeEngine(const QString& name, const QString& folder, int seconds, int rou
             m.processes, engine.label, state.c_str(), round, m.percent, m.parts.c_str());
         std::fflush(stdout);
     };
+    // Presses `key` in the page; the grid's puts so far, as the page said when it took the key,
+    // or -1 where it said nothing.
+    const auto press = [&](const Running& page, const QString& key) {
+        reports.clear();
+        page.key(key);
+        std::string said;
+        within(5, [&] { return !(said = reports.find("key?")).empty(); });
+        return said.empty() ? -1LL : std::atoll(said.c_str() + said.find('&') + 1);
+    };
     for (int round = 1; round <= rounds; ++round) {
         {
             const Running page(engine, profile, server.url());
             sleepMs(settle);
             record(order[0], round, measure(page, seconds));
-            page.key(QStringLiteral("alt+z"));
-            sleepMs(1000);
-            record(order[1], round, measure(page, seconds));
-            page.key(QStringLiteral("alt+p"));
+            // A random board keeps most of its cells changing; now and then one soon dies down
+            // (the grid puts fewer than 20 pictures a second till Stopp), and another is drawn.
+            for (int fill = 0; fill < 3; ++fill) {
+                const auto start = std::chrono::steady_clock::now();
+                if (fill > 0)
+                    press(page, QStringLiteral("alt+s"));
+                const long long before = press(page, QStringLiteral("alt+z"));
+                sleepMs(1000);
+                const CpuShare animating = measure(page, seconds);
+                const long long after = press(page, QStringLiteral("alt+p"));
+                if (before < 0 || after < 0) {
+                    std::fprintf(stderr, "web_probe: the page in %s took no keys\n", engine.label);
+                    return 1;
+                }
+                const double puts = double(after - before)
+                    / std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                          .count();
+                if (puts >= 20 || fill == 2) {
+                    record(order[1], round, animating);
+                    std::printf("  (the grid put %.1f pictures a second)\n", puts);
+                    break;
+                }
+                std::printf("(that board died down: %.1f pictures a second)\n", puts);
+            }
             sleepMs(1000);
             record(order[2], round, measure(page, seconds));
         }
