@@ -513,7 +513,7 @@ QStringList engineNames()
     return names;
 }
 
-int probeEngine(const QString& name, const QString& folder, int seconds, int rounds)
+int probeEngine(const QString& name, const QString& folder, int seconds, int rounds, int settle)
 {
     const auto found = std::find_if(engines().begin(), engines().end(),
         [&](const EngineStart& e) { return name == QLatin1String(e.name); });
@@ -585,7 +585,6 @@ int probeEngine(const QString& name, const QString& folder, int seconds, int rou
 
     // In rounds: the page (at rest after the start, a random board animating, stopped), the still
     // page, the bare page and the layered one, each settled after its load first.
-    const int settle = 20000;
     std::map<std::string, std::vector<double>> cpu;
     const std::vector<std::string> order { "the page at rest", "the page animating a random board",
         "the page stopped", "the still page", "the bare page", "the bare page, layered" };
@@ -607,7 +606,7 @@ int probeEngine(const QString& name, const QString& folder, int seconds, int rou
     for (int round = 1; round <= rounds; ++round) {
         {
             const Running page(engine, profile, server.url());
-            sleepMs(settle);
+            sleepMs(settle * 1000);
             record(order[0], round, measure(page, seconds));
             // A random board keeps most of its cells changing; now and then one soon dies down
             // (the grid puts fewer than 20 pictures a second till Stopp), and another is drawn.
@@ -639,7 +638,7 @@ int probeEngine(const QString& name, const QString& folder, int seconds, int rou
         const char* const floors[] = { "still.html", "bare.html", "layered.html" };
         for (int f = 0; f < 3; ++f) {
             const Running page(engine, profile, server.url() + QLatin1String(floors[f]));
-            sleepMs(settle);
+            sleepMs(settle * 1000);
             record(order[std::size_t(3 + f)], round, measure(page, seconds));
         }
     }

@@ -42,6 +42,6 @@ bool writeBarePages(const QString& folder);
 std::string medianRange(std::vector<double> values);
 
 // Probes the page in FOLDER in the engine named `engine` for `rounds` rounds of `seconds` a
-// state; what it measured goes to standard output. The exit code: 0, 1 where the engine failed,
-// 77 where it is not installed (said why).
-int probeEngine(const QString& engine, const QString& folder, int seconds, int rounds);
+// state, each page measured `settle` seconds after its load; what it measured goes to standard
+// output. The exit code: 0, 1 where the engine failed, 77 where it is not installed (said why).
+int probeEngine(const QString& engine, const QString& folder, int seconds, int rounds, int settle);

@@ -8,9 +8,10 @@
 //   web_probe [--on-display] [--floor] FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]: SECONDS a state
 //   (10); with --on-display, the browser in a window on the display, its pages on the
 //   accessibility bus; where Orca runs, its share of a core in each state too
-//   web_probe --engine=ENGINE [--rounds=N] FOLDER [SECONDS]: the page in the engine (chromium,
-//   firefox, webkit) in a window on the display, against floor pages in the same engine, N rounds
-//   (3) of SECONDS (10) a state (engines.h)
+//   web_probe --engine=ENGINE [--rounds=N] [--settle=S] FOLDER [SECONDS]: the page in the engine
+//   (chromium, firefox, webkit) in a window on the display, against floor pages in the same
+//   engine, N rounds (3) of SECONDS (10) a state, each page S seconds (20) after its load
+//   (engines.h)
 
 #include "browser.h"
 #include "engines.h"
@@ -88,6 +89,7 @@ int main(int argc, char* argv[])
     bool againstTheFloor = false;
     QString engine;
     int rounds = 3;
+    int settle = 20;
     for (; argc > 1 && std::strncmp(argv[1], "--", 2) == 0; --argc, ++argv) {
         if (std::strcmp(argv[1], "--on-display") == 0)
             shown = Browser::Shown::onDisplay;
@@ -97,19 +99,21 @@ int main(int argc, char* argv[])
             engine = QString::fromLocal8Bit(argv[1] + 9);
         else if (std::strncmp(argv[1], "--rounds=", 9) == 0)
             rounds = std::max(1, std::atoi(argv[1] + 9));
+        else if (std::strncmp(argv[1], "--settle=", 9) == 0)
+            settle = std::max(0, std::atoi(argv[1] + 9));
         else
             break;
     }
     if (argc < 2) {
         std::fprintf(stderr,
             "usage: web_probe [--on-display] [--floor] FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]\n"
-            "       web_probe --engine=ENGINE [--rounds=N] FOLDER [SECONDS]\n");
+            "       web_probe --engine=ENGINE [--rounds=N] [--settle=S] FOLDER [SECONDS]\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
     if (!engine.isEmpty())
-        return probeEngine(engine, folder, seconds, rounds);
+        return probeEngine(engine, folder, seconds, rounds, settle);
     QStringList arguments;
     for (int i = 3; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
