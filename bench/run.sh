@@ -64,3 +64,9 @@ echo "== The page with Orca listening: Chromium in a window on Xvfb and openbox,
     "$build/web" "$seconds"
 echo "== The same without Orca"
 "$session" --accessibility -- "$build/bench/web_probe" --on-display "$build/web" "$seconds"
+echo "== The page in each engine, each in a window on Xvfb and openbox, against floor pages in it"
+for engine in chromium firefox webkit; do
+    status=0
+    "$session" -- "$build/bench/web_probe" --engine="$engine" "$build/web" "$seconds" || status=$?
+    [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
+done

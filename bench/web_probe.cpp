@@ -2,13 +2,19 @@
 // from asking for the page to its first painted window, the CPU that all of the browser's
 // processes take while the board is empty after the start, animates a random board, stands
 // stopped and is drawn on by a drag, the page's wakeups and the frames it draws meanwhile, and the
-// browser's memory. With --floor, then in interleaved rounds the empty board and the stopped one
-// against the floor: a page that shows the same picture once and does nothing.
+// browser's memory. With --floor, then in interleaved rounds the empty board, a random board and
+// the stopped one against the floors: a page that shows the same picture once and does nothing,
+// and the bare pages that draw a random board as the grid does (engines.h).
 //   web_probe [--on-display] [--floor] FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]: SECONDS a state
 //   (10); with --on-display, the browser in a window on the display, its pages on the
 //   accessibility bus; where Orca runs, its share of a core in each state too
+//   web_probe --engine=ENGINE [--rounds=N] [--settle=S] FOLDER [SECONDS]: the page in the engine
+//   (chromium, firefox, webkit) in a window on the display, against floor pages in the same
+//   engine, N rounds (3) of SECONDS (10) a state, each page S seconds (20) after its load
+//   (engines.h)
 
 #include "browser.h"
+#include "engines.h"
 #include "processes.h"
 
 #include <QDir>
@@ -48,23 +54,6 @@ const char* const frameCounter = R"(
     count(WebGLRenderingContext.prototype, "drawArrays", "qt");
     count(CanvasRenderingContext2D.prototype, "putImageData", "grid");)";
 
-// A process's CPU time so far in clock ticks: user and system.
-long long cpuTicks(pid_t pid) { return processStat(pid, 14) + processStat(pid, 15); }
-
-// What a process of the browser does: its --type (renderer, gpu-process, ...), or "browser".
-std::string processType(pid_t pid)
-{
-    // (Chromium's processes rewrite their command line, its arguments not always apart.)
-    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
-    std::string line;
-    std::getline(cmdline, line);
-    std::replace(line.begin(), line.end(), '\0', ' ');
-    const std::size_t type = line.find(" --type=");
-    if (type == std::string::npos)
-        return "browser";
-    return line.substr(type + 8, line.find(' ', type + 8) - type - 8);
-}
-
 // The memory of all the processes in kB: resident (RSS, counting shared pages in each) and
 // proportional (PSS, each shared page split among its sharers).
 std::pair<long, long> memoryKb(const std::vector<pid_t>& pids)
@@ -98,21 +87,33 @@ int main(int argc, char* argv[])
 {
     Browser::Shown shown = Browser::Shown::headless;
     bool againstTheFloor = false;
+    QString engine;
+    int rounds = 3;
+    int settle = 20;
     for (; argc > 1 && std::strncmp(argv[1], "--", 2) == 0; --argc, ++argv) {
         if (std::strcmp(argv[1], "--on-display") == 0)
             shown = Browser::Shown::onDisplay;
         else if (std::strcmp(argv[1], "--floor") == 0)
             againstTheFloor = true;
+        else if (std::strncmp(argv[1], "--engine=", 9) == 0)
+            engine = QString::fromLocal8Bit(argv[1] + 9);
+        else if (std::strncmp(argv[1], "--rounds=", 9) == 0)
+            rounds = std::max(1, std::atoi(argv[1] + 9));
+        else if (std::strncmp(argv[1], "--settle=", 9) == 0)
+            settle = std::max(0, std::atoi(argv[1] + 9));
         else
             break;
     }
     if (argc < 2) {
         std::fprintf(stderr,
-            "usage: web_probe [--on-display] [--floor] FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]\n");
+            "usage: web_probe [--on-display] [--floor] FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]\n"
+            "       web_probe --engine=ENGINE [--rounds=N] [--settle=S] FOLDER [SECONDS]\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
+    if (!engine.isEmpty())
+        return probeEngine(engine, folder, seconds, rounds, settle);
     QStringList arguments;
     for (int i = 3; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -234,35 +235,16 @@ int main(int argc, char* argv[])
             = browser.script("return [window.tolvarFrames.qt, window.tolvarFrames.grid]").toArray();
         const int qtFrames = frames1[0].toInt() - frames0[0].toInt();
         const int gridPuts = frames1[1].toInt() - frames0[1].toInt();
-        // The whole, and by kind of process where it takes a tenth of a point or more.
-        std::vector<std::pair<std::string, long long>> kinds;
-        long long all = 0;
-        for (std::size_t i = 0; i < pids.size(); ++i) {
-            const long long t = cpuTicks(pids[i]) - ticks[i];
-            const std::string type = processType(pids[i]);
-            const auto kind = std::find_if(
-                kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == type; });
-            if (kind == kinds.end())
-                kinds.emplace_back(type, t);
-            else
-                kind->second += t;
-            all += t;
-        }
+        const CpuShare share = cpuShare(pids, ticks, elapsed);
         const auto percent = [&](long long t) { return double(t) / hz / elapsed * 100; };
-        std::string parts;
-        for (const auto& [type, t] : kinds) {
-            if (percent(t) >= 0.1)
-                parts += (parts.empty() ? "" : ", ") + type + " "
-                    + QString::number(percent(t), 'f', 1).toStdString();
-        }
         std::printf("CPU, all %zu processes of the browser, %s: %.1f%% of one core (%s); a second, "
                     "%.1f wakeups of the page, %.1f frames of Qt's, %.1f of the grid's canvas\n",
-            pids.size(), state.c_str(), percent(all), parts.c_str(), double(woken) / elapsed,
+            pids.size(), state.c_str(), share.percent, share.parts.c_str(), double(woken) / elapsed,
             double(qtFrames) / elapsed, double(gridPuts) / elapsed);
         if (reader > 0)
             std::printf(
                 "  Orca meanwhile: %.2f%% of one core\n", percent(cpuTicks(reader) - readerTicks));
-        return Measured { percent(all), qtFrames + gridPuts };
+        return Measured { share.percent, qtFrames + gridPuts };
     };
     sleepMs(2000); // the start cell gone
     measure("the board empty after the start", idle);
@@ -323,34 +305,42 @@ int main(int argc, char* argv[])
         return 1;
     }
     still.close();
-    const int rounds = 3;
+    if (!writeBarePages(served.path())) {
+        std::fprintf(stderr, "web_probe: the bare pages could not be written\n");
+        return 1;
+    }
     std::vector<double> atRest;
+    std::vector<double> random;
     std::vector<double> stopped;
     std::vector<double> floor;
-    // Each page open for 10 s first: for some seconds after a load the browser still works on
+    std::vector<double> bare;
+    std::vector<double> layered;
+    // Each page open for 20 s first: for some seconds after a load the browser still works on
     // its own (compiling the program anew, collecting the page before), a point of one core.
-    const int afterLoad = 10000;
+    const int afterLoad = 20000;
     for (int round = 1; round <= rounds; ++round) {
         const std::string name = ", round " + std::to_string(round);
         browser.open();
         sleepMs(afterLoad);
         atRest.push_back(measure("the board empty after the start" + name, idle).cpu);
+        browser.keys({ QStringLiteral("Alt+z") });
+        random.push_back(measure("animating a random board" + name, idle).cpu);
         browser.keys({ QStringLiteral("Alt+p") });
         stopped.push_back(measure("stopped" + name, idle).cpu);
-        browser.open(QStringLiteral("still.html"));
-        sleepMs(afterLoad);
-        floor.push_back(measure("the floor page" + name, idle).cpu);
+        const auto floorPage = [&](const char* page, const std::string& what) {
+            browser.open(QLatin1String(page));
+            sleepMs(afterLoad);
+            return measure(what + name, idle).cpu;
+        };
+        floor.push_back(floorPage("still.html", "the floor page"));
+        bare.push_back(floorPage("bare.html", "the bare page"));
+        layered.push_back(floorPage("layered.html", "the bare page, layered"));
     }
-    const auto range = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return QStringLiteral("%1% (%2-%3)")
-            .arg(v[v.size() / 2], 0, 'f', 1)
-            .arg(v.front(), 0, 'f', 1)
-            .arg(v.back(), 0, 'f', 1)
-            .toStdString();
-    };
-    std::printf("against the floor, %d rounds, median (range) of one core: the board empty after "
-                "the start %s, stopped %s, the floor page %s\n",
-        rounds, range(atRest).c_str(), range(stopped).c_str(), range(floor).c_str());
+    std::printf("against the floor, %d rounds, median (range), %% of one core: the board empty "
+                "after the start %s, a random board %s, stopped %s; the floor page %s, the bare "
+                "page %s, layered %s\n",
+        rounds, medianRange(atRest).c_str(), medianRange(random).c_str(),
+        medianRange(stopped).c_str(), medianRange(floor).c_str(), medianRange(bare).c_str(),
+        medianRange(layered).c_str());
     return 0;
 }
