@@ -94,18 +94,19 @@ QImage gridIn(const QImage& shot)
     return corner.x() < 0 ? QImage() : shot.copy(corner.x(), corner.y(), 809, 488);
 }
 
-// Where the grid is on weston's screen, once two screenshots in a row agree (weston fades a
-// closed window out a while, and the window shown last may still be on its way); (-1, -1) where
-// it is not there or there is no screenshot (mutter), (-2, -2) where they never agreed.
+// Where the grid is on weston's screen, once two screenshots in a row agree on it (weston fades a
+// closed window out a while, and the window shown last may still be on its way or not yet drawn);
+// (-1, -1) where there is no screenshot (mutter), (-2, -2) where they never agreed on a place.
 QPoint gridPlace()
 {
+    const QPoint nowhere(-1, -1);
     const auto now = [] { return gridCorner(screenshots ? screenshot() : QImage()); };
     QPoint last = now();
     QPoint place = last;
     const bool steady = QTest::qWaitFor(
         [&] {
             last = std::exchange(place, now());
-            return place == last;
+            return place == last && (place != nowhere || !screenshots);
         },
         5000);
     return steady ? place : QPoint(-2, -2);
