@@ -636,10 +636,10 @@ int probeEngine(const QString& name, const QString& folder, int seconds, int rou
             record(order[2], round, measure(page, seconds));
         }
         const char* const floors[] = { "still.html", "bare.html", "layered.html" };
-        for (int f = 0; f < 3; ++f) {
+        for (std::size_t f = 0; f < std::size(floors); ++f) {
             const Running page(engine, profile, server.url() + QLatin1String(floors[f]));
             sleepMs(settle * 1000);
-            record(order[std::size_t(3 + f)], round, measure(page, seconds));
+            record(order[3 + f], round, measure(page, seconds));
         }
     }
     std::printf("%s, %d rounds of %d s a state, median (range), %% of one core:\n", engine.label,
