@@ -16,7 +16,7 @@ fi
 package=$1
 version=$2
 dir=$3
-log=${4:-/dev/stderr}
+log=${4:-}
 
 mkdir -p "$(dirname "$dir")"
 exec 8>"$dir.lock"
@@ -32,6 +32,13 @@ if [ -f "$dir/source" ]; then
 fi
 rm -rf "$dir"
 mkdir -p "$dir"
-"$here/debian-source.sh" "${binary[@]}" "$package" "$version" "$dir" >"$dir/source.new" 2>>"$log"
+# Standard error as it is unless told: reopened as /dev/stderr, a file of another user's that this
+# one may write to but not open would refuse it.
+fetch() { "$here/debian-source.sh" "${binary[@]}" "$package" "$version" "$dir" >"$dir/source.new"; }
+if [ -n "$log" ]; then
+    fetch 2>>"$log"
+else
+    fetch
+fi
 mv "$dir/source.new" "$dir/source"
 cat "$dir/source"
