@@ -30,6 +30,7 @@ if [ -f "$dir/source" ]; then
     echo "cached-source: $dir names $src, which is missing, cannot be read or holds no" \
         "source: fetching $package $version again" >&2
 fi
+chmod -R u+rwX "$dir" 2>/dev/null || true # an entry of one's own made unreadable, to be removed
 rm -rf "$dir"
 mkdir -p "$dir"
 # Standard error as it is unless told: reopened as /dev/stderr, a file of another user's that this
