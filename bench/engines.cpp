@@ -29,98 +29,36 @@
 
 namespace {
 
-// How an engine is started with a profile folder of its own on an address.
+// How the probe starts an engine with a profile folder of its own on an address, as a person
+// starts it: a plain process in a window (support/browser/engines.h: what keeps it to itself).
 struct EngineStart {
-    const char* name;
-    const char* label;
-    QString program;
-    const char* package;
+    const EngineInstall& install;
     QStringList (*arguments)(const QString& profile, const QString& url);
-    // Entries for its environment (spawn's form).
-    QStringList (*environment)(const QString& profile);
     // What its profile holds before it starts.
     void (*prepare)(const QString& profile);
 };
 
-// Firefox on its own: no first-run pages, no updates, nothing of it out to the network.
-const char* const firefoxPreferences = R"(user_pref("browser.shell.checkDefaultBrowser", false);
-user_pref("browser.startup.homepage_override.mstone", "ignore");
-user_pref("browser.aboutwelcome.enabled", false);
-user_pref("browser.newtabpage.enabled", false);
-user_pref("startup.homepage_welcome_url", "");
-user_pref("startup.homepage_first_run_url", "");
-user_pref("datareporting.policy.dataSubmissionEnabled", false);
-user_pref("datareporting.healthreport.uploadEnabled", false);
-user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
-user_pref("toolkit.telemetry.enabled", false);
-user_pref("app.update.auto", false);
-user_pref("app.normandy.enabled", false);
-user_pref("extensions.update.enabled", false);
-user_pref("extensions.getAddons.cache.enabled", false);
-user_pref("browser.safebrowsing.malware.enabled", false);
-user_pref("browser.safebrowsing.phishing.enabled", false);
-user_pref("browser.safebrowsing.downloads.enabled", false);
-user_pref("network.captive-portal-service.enabled", false);
-user_pref("network.connectivity-service.enabled", false);
-user_pref("captivedetect.canonicalURL", "");
-user_pref("media.gmp-manager.url", "");
-user_pref("browser.region.network.url", "");
-user_pref("browser.topsites.contile.enabled", false);
-user_pref("services.settings.server", "http://127.0.0.1:9/");
-user_pref("network.dns.disablePrefetch", true);
-user_pref("network.prefetch-next", false);
-)";
-
-const std::vector<EngineStart>& engines()
+const std::vector<EngineStart>& probed()
 {
     static const std::vector<EngineStart> table {
-        { "chromium", "Chromium", chromium(), "chromium",
+        { engineInstall(Engine::chromium),
             [](const QString& profile, const QString& url) {
-                // As the tests start it (support/browser), but as a plain process in a window.
-                QStringList args { "--user-data-dir=" + profile, "--no-first-run",
-                    "--disable-background-networking", "--disable-component-update",
-                    "--disable-sync", "--disable-quic", "--disable-default-apps", "--test-type",
-                    "--window-position=0,0", "--window-size=1300,800",
-                    "--enable-unsafe-swiftshader", "--password-store=basic" };
-                if (geteuid() == 0)
-                    args << "--no-sandbox"; // Chromium will not start as root with its sandbox
-                return args << url;
+                return chromiumArguments(profile)
+                    << QStringList { "--test-type", "--window-position=0,0",
+                           "--window-size=1300,800", "--password-store=basic", url };
             },
-            [](const QString&) { return QStringList(); }, [](const QString&) {} },
-        { "firefox", "Firefox ESR", QStringLiteral("firefox-esr"), "firefox-esr",
+            [](const QString&) {} },
+        { engineInstall(Engine::firefox),
             [](const QString& profile, const QString& url) {
-                return QStringList { "--no-remote", "--new-instance", "--profile", profile,
-                    "-width", "1300", "-height", "800", url };
+                return firefoxArguments(profile)
+                    << QStringList { "-width", "1300", "-height", "800", url };
             },
-            [](const QString&) { return QStringList(); },
-            [](const QString& profile) {
-                QFile prefs(profile + QStringLiteral("/user.js"));
-                if (prefs.open(QIODevice::WriteOnly))
-                    prefs.write(firefoxPreferences);
-            } },
-        { "webkit", "WebKitGTK",
-            QStringLiteral("/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"),
-            "webkit2gtk-driver",
+            [](const QString& profile) { writeFirefoxPreferences(profile); } },
+        { engineInstall(Engine::webkit),
             [](const QString&, const QString& url) { return QStringList { url }; },
-            // Its caches and data where its profile is.
-            [](const QString& profile) {
-                return QStringList { "HOME=" + profile, "XDG_CACHE_HOME=" + profile + "/cache",
-                    "XDG_DATA_HOME=" + profile + "/data",
-                    "XDG_CONFIG_HOME=" + profile + "/config" };
-            },
             [](const QString&) {} },
     };
     return table;
-}
-
-// Whether `program` runs here: an absolute path that is executable, or a name on the PATH.
-bool installed(const QString& program)
-{
-    if (program.isEmpty())
-        return false;
-    if (program.startsWith('/'))
-        return QFileInfo(program).isExecutable();
-    return runToEnd({ "sh", "-c", "command -v \"$0\"", program }, {}).succeeded;
 }
 
 // Takes what the page reports (a request of its own to 127.0.0.1 on a port of ours): the first
@@ -383,8 +321,8 @@ public:
     {
         const int log = ::open(qPrintable(profile + QStringLiteral(".log")),
             O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        pid = spawn(QStringList { engine.program } + engine.arguments(profile, url),
-            engine.environment(profile), log, log);
+        pid = spawn(QStringList { engine.install.program() } + engine.arguments(profile, url),
+            engine.install.environment(profile), log, log);
         ::close(log);
         // Its window, of the same size in every engine, and given the focus.
         within(60, [&] {
@@ -508,39 +446,45 @@ std::string medianRange(std::vector<double> v)
 QStringList engineNames()
 {
     QStringList names;
-    for (const EngineStart& e : engines())
-        names << QLatin1String(e.name);
+    for (const EngineStart& e : probed())
+        names << QLatin1String(e.install.name);
     return names;
 }
 
 int probeEngine(const QString& name, const QString& folder, int seconds, int rounds, int settle)
 {
-    const auto found = std::find_if(engines().begin(), engines().end(),
-        [&](const EngineStart& e) { return name == QLatin1String(e.name); });
-    if (found == engines().end()) {
+    const auto found = std::find_if(probed().begin(), probed().end(),
+        [&](const EngineStart& e) { return name == QLatin1String(e.install.name); });
+    if (found == probed().end()) {
         std::fprintf(stderr, "web_probe: no engine %s (%s)\n", qPrintable(name),
             qPrintable(engineNames().join(", ")));
         return 2;
     }
     const EngineStart& engine = *found;
-    if (!installed(engine.program)) {
-        std::printf(
-            "web_probe: skipped: %s is not installed (Debian: %s)\n", engine.label, engine.package);
+    const EngineInstall& install = engine.install;
+    const QString program = install.program();
+    if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
+        std::printf("web_probe: skipped: %s is not installed (Debian: %s)\n", install.label,
+            install.package);
         return 77;
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "web_probe: %s runs in a window: there is no DISPLAY\n", engine.label);
+        std::fprintf(
+            stderr, "web_probe: %s runs in a window: there is no DISPLAY\n", install.label);
         return 2;
     }
+    // Its version, asked with a profile of its own too: it writes nothing outside that.
+    QTemporaryDir profiles;
     const QString version = QString::fromLocal8Bit(
-        runToEnd({ engine.program, "--version" }, engine.environment(QDir::tempPath())).text)
+        runToEnd({ program, "--version" },
+            install.environment(profiles.filePath(QStringLiteral("version"))))
+            .text)
                                 .trimmed();
-    std::printf("== %s (%s), in a window on the session's display\n", engine.label,
+    std::printf("== %s (%s), in a window on the session's display\n", install.label,
         qPrintable(version.section('\n', -1)));
 
     Reports reports;
     QTemporaryDir served;
-    QTemporaryDir profiles;
     if (reports.portNumber() == 0 || !served.isValid() || !profiles.isValid()
         || !serve(folder, served.path(), reports.portNumber())) {
         std::fprintf(stderr, "web_probe: the page and its floor pages could not be served\n");
@@ -566,7 +510,7 @@ int probeEngine(const QString& name, const QString& folder, int seconds, int rou
             within(60, [&] { return !(first = reports.find("first?")).empty(); });
         if (first.empty()) {
             std::fprintf(stderr, "web_probe: %s painted no window of the page within 60 s%s\n",
-                engine.label, running.shown() ? "" : " (no window of it came up)");
+                install.label, running.shown() ? "" : " (no window of it came up)");
             return 1;
         }
         // first?MS&TRANSFERRED&ENCODED&WASM
@@ -591,7 +535,7 @@ int probeEngine(const QString& name, const QString& folder, int seconds, int rou
     const auto record = [&](const std::string& state, int round, const CpuShare& m) {
         cpu[state].push_back(m.percent);
         std::printf("CPU, all %zu processes of %s, %s, round %d: %.1f%% of one core (%s)\n",
-            m.processes, engine.label, state.c_str(), round, m.percent, m.parts.c_str());
+            m.processes, install.label, state.c_str(), round, m.percent, m.parts.c_str());
         std::fflush(stdout);
     };
     // Presses `key` in the page; the grid's puts so far, as the page said when it took the key,
@@ -619,7 +563,7 @@ int probeEngine(const QString& name, const QString& folder, int seconds, int rou
                 const CpuShare animating = measure(page, seconds);
                 const long long after = press(page, QStringLiteral("alt+p"));
                 if (before < 0 || after < 0) {
-                    std::fprintf(stderr, "web_probe: the page in %s took no keys\n", engine.label);
+                    std::fprintf(stderr, "web_probe: the page in %s took no keys\n", install.label);
                     return 1;
                 }
                 const double puts = double(after - before)
@@ -642,7 +586,7 @@ int probeEngine(const QString& name, const QString& folder, int seconds, int rou
             record(order[3 + f], round, measure(page, seconds));
         }
     }
-    std::printf("%s, %d rounds of %d s a state, median (range), %% of one core:\n", engine.label,
+    std::printf("%s, %d rounds of %d s a state, median (range), %% of one core:\n", install.label,
         rounds, seconds);
     for (const std::string& state : order)
         std::printf("  %s: %s\n", state.c_str(), medianRange(cpu[state]).c_str());

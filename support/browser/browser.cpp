@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <arpa/inet.h>
@@ -154,12 +153,6 @@ QJsonObject mouse(const QJsonArray& actions)
 
 } // namespace
 
-QString chromium()
-{
-    const QString named = qEnvironmentVariable("TOLVAR_CHROMIUM");
-    return named.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("chromium")) : named;
-}
-
 PageServer::PageServer(const QString& folder)
     : port(freePort())
 {
@@ -187,17 +180,14 @@ void PageServer::stop()
 Engine testedEngine()
 {
     const QString named = qEnvironmentVariable("TOLVAR_BROWSER");
-    return named == QLatin1String("firefox") ? Engine::firefox
-        : named == QLatin1String("webkit")   ? Engine::webkit
-                                             : Engine::chromium;
+    for (const EngineInstall& e : engines()) {
+        if (named == QLatin1String(e.name))
+            return e.engine;
+    }
+    return Engine::chromium;
 }
 
-QString engineName(Engine engine)
-{
-    return engine == Engine::firefox ? QStringLiteral("Firefox")
-        : engine == Engine::webkit   ? QStringLiteral("WebKitGTK")
-                                     : QStringLiteral("Chromium");
-}
+QString engineName(Engine engine) { return QLatin1String(engineInstall(engine).label); }
 
 Browser::Browser(const QString& folder, const QStringList& arguments, Shown shown)
     : Browser(folder, Options { testedEngine(), shown, 0, true, {}, arguments })
@@ -246,19 +236,6 @@ static pid_t startQuietly(const QStringList& argv, const QStringList& environmen
     return pid;
 }
 
-QStringList Browser::homeInProfile() const
-{
-    QStringList environment;
-    for (const char* folder :
-        { "HOME=home", "XDG_CONFIG_HOME=config", "XDG_CACHE_HOME=cache", "XDG_DATA_HOME=data" }) {
-        const QString entry = QLatin1String(folder);
-        const QString path = profile.path() + '/' + entry.section('=', 1);
-        QDir().mkpath(path);
-        environment << entry.section('=', 0, 0) + '=' + path;
-    }
-    return environment;
-}
-
 void Browser::startChromium()
 {
     const QString browser = chromium();
@@ -280,10 +257,9 @@ void Browser::startChromium()
     }
 
     // In a profile of its own; nothing reaches out to the network or updates itself.
+    QJsonArray args = QJsonArray::fromStringList(chromiumArguments(profile.path()));
     // The browser's window as on a 1280 x 1024 screen: its page shows the program's window whole.
-    QJsonArray args { "--window-size=1280,900", "--no-first-run", "--disable-background-networking",
-        "--disable-component-update", "--disable-sync", "--disable-quic", "--disable-default-apps",
-        "--user-data-dir=" + profile.path() };
+    args.append("--window-size=1280,900");
     if (options.shown == Shown::headless) {
         args.append("--headless=new");
     } else {
@@ -293,10 +269,6 @@ void Browser::startChromium()
         args.append("--test-type");
         args.append("--window-position=0,0");
     }
-    if (geteuid() == 0)
-        args.append("--no-sandbox"); // Chromium will not start as root with its sandbox
-    // WebGL in software where there is no GPU, as here, asked for rather than fallen back to.
-    args.append("--enable-unsafe-swiftshader");
     if (options.scale > 0)
         args.append(QStringLiteral("--force-device-scale-factor=%1").arg(options.scale));
     if (!options.webgl)
@@ -315,10 +287,6 @@ void Browser::startChromium()
         failed = QStringLiteral("no browser session: ") + failed;
 }
 
-// Debian's WebKitGTK: its WebDriver, and the browser that comes with it for automation.
-static const char* const webKitDriver = "/usr/bin/WebKitWebDriver";
-static const char* const miniBrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
-
 void Browser::startWebKit()
 {
     if (!QFileInfo::exists(QLatin1String(webKitDriver))
@@ -334,7 +302,7 @@ void Browser::startWebKit()
     if (!cannot.isEmpty())
         return;
     // Its profile (the website data, caches and service workers) where the XDG folders are.
-    QStringList environment = homeInProfile();
+    QStringList environment = engineInstall(Engine::webkit).environment(profile.path());
     if (options.scale > 0)
         environment << QStringLiteral("GDK_SCALE=%1").arg(int(options.scale));
     driverPort = freePort();
@@ -370,43 +338,27 @@ void Browser::windowAsChromiums()
 
 void Browser::startFirefox()
 {
-    const QString browser = QStandardPaths::findExecutable(QStringLiteral("firefox-esr"));
+    const QString browser = engineInstall(Engine::firefox).program();
     if (browser.isEmpty()) {
         failed = QStringLiteral("there is no firefox-esr on the PATH (Debian: firefox-esr)");
         return;
     }
-    // Its profile: nothing reaches out to the network or updates itself (beside what Firefox
-    // sets itself under remote control), a host name of the test's leads here.
-    QFile prefs(profile.path() + QStringLiteral("/user.js"));
-    prefs.open(QIODevice::WriteOnly);
-    QByteArray text = R"(user_pref("browser.shell.checkDefaultBrowser", false);
-user_pref("datareporting.policy.dataSubmissionEnabled", false);
-user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
-user_pref("browser.aboutwelcome.enabled", false);
-user_pref("app.update.auto", false);
-user_pref("extensions.update.enabled", false);
-user_pref("browser.safebrowsing.update.enabled", false);
-user_pref("network.captive-portal-service.enabled", false);
-user_pref("network.connectivity-service.enabled", false);
-user_pref("browser.tabs.warnOnClose", false);
-)";
+    // Its profile: nothing reaches out to the network or updates itself, a host name of the
+    // test's leads here.
+    QByteArray more;
     if (!options.webgl)
-        text += "user_pref(\"webgl.disabled\", true);\n";
+        more += "user_pref(\"webgl.disabled\", true);\n";
     if (!options.alias.isEmpty())
-        text += "user_pref(\"network.dns.localDomains\", \"" + options.alias.toUtf8() + "\");\n";
-    prefs.write(text);
-    prefs.close();
+        more += "user_pref(\"network.dns.localDomains\", \"" + options.alias.toUtf8() + "\");\n";
+    writeFirefoxPreferences(profile.path(), more);
     driverPort = freePort();
-    // What it writes outside its profile too (crash reports, pings, caches, a downloads
-    // folder) goes into it.
-    QStringList environment = homeInProfile() << QStringLiteral("MOZ_CRASHREPORTER_DISABLE=1");
+    QStringList environment = engineInstall(Engine::firefox).environment(profile.path());
     // On a display where assistive technology listens, Firefox puts its pages on the bus.
     if (options.shown == Shown::onDisplay)
         environment << QStringLiteral("GNOME_ACCESSIBILITY=1");
     driver = startQuietly(
-        { browser, QStringLiteral("--remote-debugging-port=%1").arg(driverPort),
-            QStringLiteral("--profile"), profile.path(), QStringLiteral("--no-remote"),
-            QStringLiteral("--new-instance"), QStringLiteral("about:blank") },
+        QStringList { browser, QStringLiteral("--remote-debugging-port=%1").arg(driverPort) }
+            + firefoxArguments(profile.path()) + QStringList { QStringLiteral("about:blank") },
         environment);
     socket = std::make_unique<WebSocket>();
     if (!within(30, [&] { return socket->open(driverPort, QStringLiteral("/session")); })) {

@@ -14,6 +14,8 @@
 // that is gone afterwards, and nothing of it reaches out to the network.
 #pragma once
 
+#include "engines.h"
+
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -29,10 +31,6 @@
 
 class WebSocket;
 
-// The browser: TOLVAR_CHROMIUM, or chromium on the PATH; empty where there is none.
-QString chromium();
-
-enum class Engine { chromium, firefox, webkit };
 // The engine the page is tested in: TOLVAR_BROWSER ("chromium", "firefox" or "webkit"), by
 // default Chromium.
 Engine testedEngine();
@@ -157,8 +155,6 @@ private:
     void startChromium();
     void startWebKit();
     void startFirefox();
-    // HOME and the XDG folders in the profile, for a browser that writes there beside it.
-    QStringList homeInProfile() const;
     // A tab of Firefox's given the viewport Chromium's window has; WebKitGTK's window the size.
     void newTabShown(const QString& tab);
     void windowAsChromiums();

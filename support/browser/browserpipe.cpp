@@ -25,15 +25,10 @@ BrowserPipe::BrowserPipe(const QStringList& environment)
         failed = QStringLiteral("no pipe for the browser");
         return;
     }
-    QStringList argv { browser, QStringLiteral("--remote-debugging-pipe"),
-        QStringLiteral("--user-data-dir=") + profile.path(), QStringLiteral("--no-first-run"),
-        QStringLiteral("--disable-background-networking"),
-        QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-        QStringLiteral("--disable-default-apps"), QStringLiteral("--test-type"),
-        QStringLiteral("--window-position=0,0"), QStringLiteral("--enable-unsafe-swiftshader") };
-    if (geteuid() == 0)
-        argv << QStringLiteral("--no-sandbox"); // Chromium will not start as root with its sandbox
-    argv << QStringLiteral("about:blank");
+    const QStringList argv = QStringList { browser, QStringLiteral("--remote-debugging-pipe") }
+        + chromiumArguments(profile.path())
+        + QStringList { QStringLiteral("--test-type"), QStringLiteral("--window-position=0,0"),
+              QStringLiteral("about:blank") };
     const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     pid = spawn(argv, environment, quiet, quiet, { commands[0], answers[1] });
     ::close(quiet);
