@@ -4,17 +4,17 @@
 // stopped and is drawn on by a drag, the page's wakeups and the frames it draws meanwhile, and the
 // browser's memory. With --floor, then in interleaved rounds the empty board, a random board and
 // the stopped one against the floors: a page that shows the same picture once and does nothing,
-// and the bare pages that draw a random board as the grid does (engines.h).
+// and the bare pages that draw a random board as the grid does (engineprobe.h).
 //   web_probe [--on-display] [--floor] FOLDER [SECONDS [CHROMIUM-ARGUMENT...]]: SECONDS a state
 //   (10); with --on-display, the browser in a window on the display, its pages on the
 //   accessibility bus; where Orca runs, its share of a core in each state too
 //   web_probe --engine=ENGINE [--rounds=N] [--settle=S] FOLDER [SECONDS]: the page in the engine
 //   (chromium, firefox, webkit) in a window on the display, against floor pages in the same
 //   engine, N rounds (3) of SECONDS (10) a state, each page S seconds (20) after its load
-//   (engines.h)
+//   (engineprobe.h)
 
 #include "browser.h"
-#include "engines.h"
+#include "engineprobe.h"
 #include "processes.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "engines.h"
+#include "engineprobe.h"
 
 #include "browser.h"
 #include "processes.h"
