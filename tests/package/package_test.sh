@@ -68,9 +68,10 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 # The manual page is docs/using.md made into one: it reads without a warning from groff, and holds
-# that page's every heading and every term of its lists.
+# that page's every heading and every term of its lists, read in UTF-8 whatever the caller's
+# locale (in C, man writes "Nächster" as "Nachster").
 using=$(dirname "$0")/../../docs/using.md
-page=$(MANWIDTH=200 man --warnings -l "$root/usr/share/man/man1/tolvar.1.gz" 2>"$root/man-warnings")
+page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man --warnings -l "$root/usr/share/man/man1/tolvar.1.gz" 2>"$root/man-warnings")
 [ ! -s "$root/man-warnings" ] || fail "man tolvar: $(cat "$root/man-warnings")"
 while IFS= read -r said; do
     grep -qF -- "$said" <<<"$page" || fail "man tolvar lacks '$said' of docs/using.md"
