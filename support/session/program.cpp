@@ -231,6 +231,18 @@ Program::Exit Program::close()
         return *exited;
     activate();
     session.xdotool({ "key", "alt+F4" });
+    const Exit first = waitForExit(2500);
+    if (first.how != Exit::How::timedOut)
+        return first;
+    // KWin on Wayland now and then misses the key (under load, after the window was moved or
+    // clicked): its title bar clicked gives the window the focus, and the key is given once more.
+    if (onWayland) {
+        const QRect bar(frame().topLeft(), QPoint(frame().right(), clientArea().top() - 1));
+        session.xdotool({ "mousemove", QString::number(bar.center().x()),
+            QString::number(bar.center().y()), "click", "1" });
+    }
+    activate();
+    session.xdotool({ "key", "alt+F4" });
     return waitForExit(5000);
 }
 
