@@ -231,7 +231,7 @@ Program::Exit Program::close()
         return *exited;
     activate();
     session.xdotool({ "key", "alt+F4" });
-    const Exit first = waitForExit(2500);
+    Exit first = waitForExit(2500);
     if (first.how != Exit::How::timedOut)
         return first;
     // KWin on Wayland now and then misses the key (under load, after the window was moved or
