@@ -85,6 +85,7 @@ grid.addEventListener("keydown", (event) => {
 });
 </script></body></html>
 """
+PATTERNS = ("roving", "activedescendant", "image")
 KEYS = ["Tab", "Right", "Down", "Right", "Down", "Left", "Up", "F1", "KP_Enter"]
 FOCUS = re.compile(r"ORCA: Changing locusOfFocus from .* to (\[.*\])\. Notify")
 HEARD = re.compile(r"EVENT MANAGER: object:(\S+) for \[([^|\]]*)")
@@ -111,6 +112,9 @@ def log_by_key(log):
 
 def main():
     open_page, pattern = sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else "roving"
+    if pattern not in PATTERNS:
+        print("gridprobe: the patterns are %s, not %s" % (", ".join(PATTERNS), pattern))
+        return 2
     folder = tempfile.mkdtemp(prefix="gridprobe-")
     with open(os.path.join(folder, "index.html"), "w", encoding="utf-8") as f:
         f.write(PAGE.replace("PATTERN", pattern))
@@ -131,7 +135,11 @@ def main():
                 node.getRoleName(), node.name,
                 " ".join(pyatspi.stateToString(s) for s in node.getState().getStates()),
                 " ".join(pyatspi.listInterfaces(node)), ", ".join(node.getAttributes())))
-        orca = Orca()
+        try:
+            orca = Orca()
+        except Orca.Apart as apart:
+            print("gridprobe: %s" % apart)
+            return 1
         wait_for(lambda: application_named("orca"), 90)
         wait_idle(orca.pid)
         find(doc, pyatspi.ROLE_PUSH_BUTTON, "Knopf").queryComponent().grabFocus()
