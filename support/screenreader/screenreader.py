@@ -78,6 +78,15 @@ def find(node, role, name=None, depth=0):
     return None
 
 
+def page_document(title="tolvar"):
+    """The web document of that title on the bus, as an engine's application shows it, or None."""
+    for app in pyatspi.Registry.getDesktop(0):
+        doc = find(app, pyatspi.ROLE_DOCUMENT_WEB, title) if app is not None else None
+        if doc is not None:
+            return doc
+    return None
+
+
 def tail(path, lines=15):
     try:
         with open(path, encoding="utf-8", errors="replace") as f:
@@ -283,13 +292,27 @@ def check_walks(said, at, walks, place, where_place):
         check(cells[0][0] in where and where_place in where,
               "where am I on the %s board: Orca said %r" % (board, where))
         table.append((board, "KP_Enter", where, words([where])))
-    if check(len(marks) >= len(walks) + 1, "the animation's part was not found"):
-        quiet = [u for _, us in said[marks[-2]:marks[-1]] for u in us]
-        check(words(quiet) == 0, "while the board animated Orca said %r" % quiet)
-        table.append(("animating", "5 s", " ".join(quiet), words(quiet)))
+    table += check_animating(said, len(walks) + 1)
+    print_said(table)
+    return table
+
+
+def check_animating(said, marks_before):
+    """Checks that Orca said nothing between the last two presses of Shift in `said`
+    (speech_by_key), the board animating, after at least `marks_before` presses; what it said
+    there as a row of check_walks's table, or none where that part was not found."""
+    marks = [i for i, (k, _) in enumerate(said) if k == "Shift_L"]
+    if not check(len(marks) >= marks_before, "the animation's part was not found"):
+        return []
+    quiet = [u for _, us in said[marks[-2]:marks[-1]] for u in us]
+    check(words(quiet) == 0, "while the board animated Orca said %r" % quiet)
+    return [("animating", "5 s", " ".join(quiet), words(quiet))]
+
+
+def print_said(table):
+    """Prints what check_walks and check_animating found Orca to say: a line each."""
     for row in table:
         print("%-9s %-10s %3d words: %s" % (row[0], row[1], row[3], row[2]))
-    return table
 
 
 def runs(cells):

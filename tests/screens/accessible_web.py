@@ -9,10 +9,13 @@ pressed through its action doing what a click does, and Orca speaking each Tab s
 button does, the board, and after each key of a walk over a random and an empty board only the
 current cell (screenreader.WALK), F1's summary, where am I, and nothing while the board animates
 (skipped, once all before has passed, where Orca cannot run apart from another of the user's).
+In WebKitGTK, where Orca 43 moves its own focus onto no cell, the walks, F1 and where am I are
+not heard: there the cells' focus reaching Orca is checked, and the rest by ear.
 
   accessible_web.py OPEN_PAGE PAGE_FOLDER
 """
 import os
+import re
 import subprocess
 import sys
 import time
@@ -22,8 +25,9 @@ import pyatspi
 SUPPORT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support")
 sys.path[:0] = [os.path.join(SUPPORT, "screenreader"), os.path.join(SUPPORT, "buttons")]
 from buttons import buttons
-from screenreader import (WALK, Orca, application_named, check, check_walks, failures, find,
-                          run, speech_by_key, states_in, summary, wait_for, wait_idle, words)
+from screenreader import (WALK, Orca, application_named, check, check_animating, check_walks,
+                          failures, find, page_document, print_said, run, speech_by_key,
+                          states_in, summary, wait_for, wait_idle, words)
 
 BUTTONS = buttons()  # the window's own layout's
 STATES = ("leer", "grün", "rot")
@@ -38,16 +42,23 @@ def place(before, after):
     return "column %d" % after[1]
 
 
+# In Orca's debug log: a table cell taking the focus, as Orca hears it from the bus, and Orca
+# moving its own focus (what it presents) onto a table cell.
+CELL_FOCUSED = re.compile(r"EVENT MANAGER: object:state-changed:focused for \[table cell \|.*\(1, ")
+ORCA_ON_CELL = re.compile(r"ORCA: Changing locusOfFocus from .* to \[table cell \|")
+
+
+def cell_focus(log):
+    """How many times Orca heard a cell take the focus, and how many times it moved its own focus
+    onto a cell, from its debug log."""
+    with open(log, encoding="utf-8", errors="replace") as f:
+        lines = f.readlines()
+    return (sum(bool(CELL_FOCUSED.search(line)) for line in lines),
+            sum(bool(ORCA_ON_CELL.search(line)) for line in lines))
+
+
 def applications():
     return [app for app in pyatspi.Registry.getDesktop(0) if app is not None]
-
-
-def page_document():
-    for app in applications():
-        doc = find(app, pyatspi.ROLE_DOCUMENT_WEB, "tolvar")
-        if doc is not None:
-            return doc
-    return None
 
 
 def action(node, *names):
@@ -192,17 +203,28 @@ def main():
         for button, text in zip(BUTTONS[1:], tabs):
             check(text.startswith(button.name + " push button") and button.description in text,
                   "Tab onto %s: Orca said %r" % (button.name, text))
-        # Orca 43 says nothing of WebKitGTK's focus on the board's cells, though the cells take
-        # the focus there and say so on the bus (checked above): not heard there, not checked.
-        if ENGINE == "webkit":
-            print("NOTE: in WebKitGTK Orca 43 speaks the buttons, not the board: not checked")
+        # Tab onto the board: its name, its size and what a cell can be (WebKitGTK's Orca first
+        # says it leaves the buttons' group).
+        onto = tabs[-1] if len(tabs) == len(BUTTONS) else ""
+        check(re.match(r"(leaving panel\. )?Spielfeld\. ", onto)
+              and "24 Zeilen mal 80 Spalten" in onto and "leer, grün oder rot" in onto
+              and states_in(onto) <= 4,
+              "Tab onto the board: Orca said %r" % onto)
+        print("Tab onto the board, %d words: %s" % (words([onto]), onto))
+        # Every key of the walks moves the focus to another cell.
+        heard, followed = cell_focus(orca.log)
+        check(heard >= 2 * len(WALK),
+              "Orca heard the board's cells take the focus %d times" % heard)
+        if ENGINE == "webkit" and not followed:
+            # Orca 43's script for WebKitGTK passes over a table cell that takes the focus, and
+            # WebKitGTK raises no event when a status message's text changes: what Orca says of
+            # the board after Tab is not heard there, nor checked.
+            print("NOTE: in WebKitGTK Orca 43 heard the board's cells take the focus %d times and "
+                  "moved its own focus onto none of them (its WebKitGtk script passes over a "
+                  "focused table cell), and heard no status message (WebKitGTK raises no event "
+                  "for one): the walks, F1 and where am I not checked" % heard)
+            print_said(check_animating(said, 3))
         else:
-            # Tab onto the board: its name, its size and what a cell can be.
-            onto = tabs[-1] if len(tabs) == len(BUTTONS) else ""
-            check(onto.startswith("Spielfeld") and "24 Zeilen mal 80 Spalten" in onto
-                  and "leer, grün oder rot" in onto and states_in(onto) <= 4,
-                  "Tab onto the board: Orca said %r" % onto)
-            print("Tab onto the board, %d words: %s" % (words([onto]), onto))
             check_walks(said, at, walks, place, "column 1 of 80 row 1 of 24")
         if failures:
             print("Orca said: %s\n%s" % (said, orca.account()))
