@@ -243,7 +243,23 @@ Program::Exit Program::close()
     }
     activate();
     session.xdotool({ "key", "alt+F4" });
-    return waitForExit(5000);
+    const Exit second = waitForExit(5000);
+    if (second.how == Exit::How::timedOut) {
+        // What is left to tell the keys that went nowhere from a program that does not end.
+        const auto proc = [&](const char* file) {
+            QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(file));
+            return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+        };
+        const QString state = proc("stat").section(") ", 1).section(' ', 0, 0);
+        const bool shown = onWayland
+            ? onScreen().has_value()
+            : session.run({ "xwininfo", "-id", QString::number(window) }).contains("IsViewable");
+        diagnosis += QStringLiteral("\nafter Alt+F4 twice: the window %1 shown; the process in "
+                                    "state %2, waiting in %3")
+                         .arg(shown ? "still" : "no longer", state, proc("wchan"))
+            + "\nthe session:\n" + session.state();
+    }
+    return second;
 }
 
 QString Program::errors() const

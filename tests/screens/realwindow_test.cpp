@@ -474,7 +474,16 @@ TEST_F(Desktop, EveryTitleBarButtonDoesWhatItSays)
     int closed = 0;
     int minimisedTimes = 0;
     for (const int x : across) {
-        const QRect before = program->clientArea();
+        // Measured with the pointer off the window: a new window that comes up under the resting
+        // pointer shows the button's tooltip (KWin: "Minimize" over the window's right edge).
+        pointerAway();
+        sleepMs(300);
+        QRect before;
+        within(3, [&] {
+            const QRect first = program->clientArea();
+            before = program->clientArea();
+            return first == before;
+        });
         click({ x, titleBarY() });
         sleepMs(500); // past a double click's interval, and the window changed, were it to
         if (!running()) {
