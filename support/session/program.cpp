@@ -243,7 +243,7 @@ Program::Exit Program::close()
     }
     activate();
     session.xdotool({ "key", "alt+F4" });
-    const Exit second = waitForExit(5000);
+    Exit second = waitForExit(5000);
     if (second.how == Exit::How::timedOut) {
         // What is left to tell the keys that went nowhere from a program that does not end.
         const auto proc = [&](const char* file) {
