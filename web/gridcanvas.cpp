@@ -50,18 +50,22 @@ void GridCanvas::show(const QWidget& grid, const QRect& area, const QImage& pict
         canvas.set("height", device.height());
         part = QRect(origin, device);
     }
-    if (image.isNull() || image["width"].as<int>() != picture.width()
-        || image["height"].as<int>() != picture.height())
-        image = val::global("ImageData").new_(picture.width(), picture.height());
     if (part.isEmpty())
         return;
 
-    // The rows of the part, from the program's memory into the image, and the part onto the
-    // canvas.
-    const auto row = [&](int y) { return std::size_t(y) * std::size_t(picture.bytesPerLine()); };
-    const val rows(emscripten::typed_memory_view(
-        row(part.bottom() + 1) - row(part.top()), picture.constScanLine(part.top())));
-    image["data"].call<void>("set", rows, row(part.top()));
+    // The image the canvas takes the part from is the picture itself, in the program's memory
+    // (not shared between threads, as ImageData requires): made again where the picture's pixels
+    // moved, or where that memory grew, which leaves every view of it empty.
+    const auto bytes = std::size_t(picture.sizeInBytes());
+    if (image.isNull() || imagePixels != picture.constBits()
+        || image["data"]["byteLength"].as<std::size_t>() != bytes) {
+        const val memory = val(emscripten::typed_memory_view(bytes, picture.constBits()));
+        image = val::global("ImageData")
+                    .new_(val::global("Uint8ClampedArray")
+                              .new_(memory["buffer"], memory["byteOffset"], bytes),
+                        picture.width(), picture.height());
+        imagePixels = picture.constBits();
+    }
     context.call<void>("putImageData", image, -origin.x(), -origin.y(), part.x(), part.y(),
         part.width(), part.height());
 }

@@ -19,10 +19,11 @@ public:
         const QRect& changed) override;
 
 private:
-    // The canvas, its drawing context and one image of the picture's size, made once and kept.
+    // The canvas and its drawing context, made once and kept, and the picture as an image.
     emscripten::val canvas = emscripten::val::null();
     emscripten::val context = emscripten::val::null();
     emscripten::val image = emscripten::val::null();
+    const uchar* imagePixels = nullptr; // where the image's pixels are
 };
 
 } // namespace web

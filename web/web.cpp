@@ -4,6 +4,8 @@
 #include "drawgrid.h"
 #include "gridcanvas.h"
 
+#include <string>
+
 namespace web {
 
 emscripten::val screenElement()
@@ -20,6 +22,10 @@ void install()
     if (installed || screenElement().isUndefined())
         return;
     installed = true;
+    // Qt gives the screen's canvas a white background, which never shows: its WebGL context is
+    // opaque. With it WebKitGTK composites the page, at each frame of the grid's canvas over it,
+    // for some 30 points of one core more (docs/figures.md, the page in each engine).
+    screenElement()["style"].call<void>("removeProperty", std::string("background-color"));
     static GridCanvas canvas;
     DrawGrid::setOverlay(&canvas);
     access::installOnFirstWindow();

@@ -2,6 +2,7 @@
 #include "button.h"
 #include "drawgrid.h"
 #include "gridimage.h"
+#include "gridoverlay.h"
 #include "umain.h"
 #include "windowcase.h"
 #include "world/unittolvar.h"
@@ -47,6 +48,24 @@ void countAsks(TfrmMain& w, int& asked)
         });
 }
 
+// An overlay that keeps what the grid hands it last: the picture whole, as the screen would show
+// it after the part that changed was copied.
+class KeptOverlay : public GridOverlay {
+public:
+    explicit KeptOverlay(QImage::Format format)
+        : format(format)
+    {
+    }
+    QImage::Format pictureFormat() const override { return format; }
+    void show(const QWidget&, const QRect&, const QImage& picture, QPoint, const QRect&) override
+    {
+        kept = picture.copy();
+    }
+
+    QImage::Format format;
+    QImage kept;
+};
+
 } // namespace
 
 class TestGrid : public WindowCase {
@@ -85,6 +104,33 @@ private slots:
             }
             QString why;
             QVERIFY2(shows(onScreen(w.Spielfeld), A, &why),
+                qPrintable(QStringLiteral("round %1: %2").arg(round).arg(why)));
+        }
+    }
+
+    // A grid on an overlay hands it a picture in the overlay's own byte order that shows the
+    // board, board after board.
+    void anOverlayIsHandedTheBoardInItsOwnFormat_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::newRow("32-bit words, as the window's") << QImage::Format_RGB32;
+        QTest::newRow("bytes red, green, blue, as a browser's canvas") << QImage::Format_RGBX8888;
+    }
+    void anOverlayIsHandedTheBoardInItsOwnFormat()
+    {
+        QFETCH(QImage::Format, format);
+        KeptOverlay overlay(format);
+        DrawGrid::setOverlay(&overlay);
+        TfrmMain& w = quiet();
+        DrawGrid::setOverlay(nullptr); // for the grids made after
+        std::mt19937 g(7);
+        for (int round = 0; round < 3; ++round) {
+            for (S& c : A.zellen)
+                c = static_cast<S>(g() % 3 == 0 ? (g() % 2 ? gruen : rot) : leer);
+            w.Spielfeld->repaint();
+            QCOMPARE(overlay.kept.format(), format);
+            QString why;
+            QVERIFY2(shows(overlay.kept.convertToFormat(QImage::Format_RGB32), A, &why),
                 qPrintable(QStringLiteral("round %1: %2").arg(round).arg(why)));
         }
     }
