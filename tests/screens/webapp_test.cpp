@@ -443,7 +443,9 @@ TEST_F(PageUpdates, ANewBuildRunsOnceEveryPageOfTheOldOneIsClosed)
     ASSERT_TRUE(window.failure.isEmpty()) << window.failure.toStdString();
     EXPECT_TRUE(within(30, [&] { return waiting(); })) << "the new build was not made ready";
     EXPECT_EQ(running(), allOf("A"));
-    EXPECT_TRUE(offered()) << "the page does not offer the new build";
+    // The page hears of it from an event of its own, which may come a moment after the browser
+    // says so.
+    EXPECT_TRUE(within(10, [&] { return offered(); })) << "the page does not offer the new build";
     QStringList both { cacheOfA, cacheOfTheServersBuild() };
     QStringList caches = cacheNames(*browser);
     std::sort(both.begin(), both.end());
