@@ -287,25 +287,6 @@ bool serve(const QString& folder, const QString& served, int reportPort)
         && writeBarePages(served);
 }
 
-// `root` and every process below it.
-std::vector<pid_t> processTree(pid_t root)
-{
-    std::multimap<pid_t, pid_t> children;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const pid_t pid = pid_t(entry.toInt(&number));
-        if (number)
-            children.emplace(pid_t(processStat(pid, 4)), pid);
-    }
-    std::vector<pid_t> tree { root };
-    for (std::size_t i = 0; i < tree.size(); ++i) {
-        const auto [from, to] = children.equal_range(tree[i]);
-        for (auto c = from; c != to; ++c)
-            tree.push_back(c->second);
-    }
-    return tree;
-}
-
 // What xdotool says, without its complaints about windows that went meanwhile.
 QByteArray xdotool(const QStringList& args)
 {

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <string>
@@ -881,23 +880,8 @@ QStringList Browser::console()
 
 std::vector<pid_t> Browser::processes() const
 {
-    // Every process whose parent is the driver (or Firefox) or one of these, found in /proc.
-    std::vector<std::pair<pid_t, pid_t>> all; // pid, parent
-    if (DIR* proc = opendir("/proc")) {
-        while (const dirent* e = readdir(proc)) {
-            const pid_t pid = std::atoi(e->d_name);
-            if (pid > 0)
-                all.emplace_back(pid, pid_t(processStat(pid, 4)));
-        }
-        closedir(proc);
-    }
-    std::vector<pid_t> found { driver };
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        for (const auto& [pid, parent] : all) {
-            if (parent == found[i])
-                found.push_back(pid);
-        }
-    }
+    // The driver (or Firefox) and every process below it.
+    std::vector<pid_t> found = processTree(driver);
     if (options.engine != Engine::firefox)
         found.erase(found.begin()); // the driver itself is not the browser
     return found;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <map>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -107,15 +108,35 @@ QByteArray readToEnd(int fd)
     }
 }
 
-long long processStat(pid_t pid, int field)
+QByteArray processStatField(pid_t pid, int field)
 {
     QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
     if (field < 3 || !file.open(QIODevice::ReadOnly))
-        return 0;
+        return {};
     // The name (field 2) is in parentheses and may hold spaces; the fields after it do not.
     const QByteArray line = file.readAll();
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.value(field - 3).toLongLong();
+    return fields.value(field - 3);
+}
+
+long long processStat(pid_t pid, int field) { return processStatField(pid, field).toLongLong(); }
+
+std::vector<pid_t> processTree(pid_t root)
+{
+    std::multimap<pid_t, pid_t> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (number)
+            children.emplace(pid_t(processStat(pid, 4)), pid);
+    }
+    std::vector<pid_t> tree { root };
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        const auto [from, to] = children.equal_range(tree[i]);
+        for (auto c = from; c != to; ++c)
+            tree.push_back(c->second);
+    }
+    return tree;
 }
 
 long long contextSwitches(const std::vector<pid_t>& pids)

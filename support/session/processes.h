@@ -32,9 +32,13 @@ struct CommandOutput {
 // Runs argv (with `environment` as spawn takes it) to its end.
 CommandOutput runToEnd(const QStringList& argv, const QStringList& environment);
 
-// A number of /proc/PID/stat, by its field's number in proc(5) (counted from 1); 0 where there
-// is none.
+// A field of /proc/PID/stat after the name, by its number in proc(5) (counted from 1, so from
+// 3, the state); empty where there is none.
+QByteArray processStatField(pid_t pid, int field);
+// A number of /proc/PID/stat, by its field's number in proc(5); 0 where there is none.
 long long processStat(pid_t pid, int field);
+// `root` and every process below it, from /proc: its children, theirs, and so on.
+std::vector<pid_t> processTree(pid_t root);
 // How often the threads of the processes have woken so far, as powertop counts it: their context
 // switches, voluntary and not (from /proc/PID/task/*/status), of the threads alive now.
 long long contextSwitches(const std::vector<pid_t>& pids);
