@@ -123,6 +123,12 @@ std::vector<pid_t> Program::processes() const
     return group;
 }
 
+bool Program::inMapState(const char* state) const
+{
+    return session.run({ "xwininfo", "-id", QString::number(window) })
+        .contains(QLatin1String("Map State: ") + QLatin1String(state));
+}
+
 QStringList Program::ownWindows(const QStringList& which) const
 {
     QStringList found;
@@ -209,7 +215,7 @@ bool Program::activate() const
             session.xdotool({ "windowactivate", id });
             asked = std::chrono::steady_clock::now();
         }
-        return session.run({ "xwininfo", "-id", id }).contains("Map State: IsViewable")
+        return inMapState("IsViewable")
             && session.run({ "xdotool", "getwindowfocus" }).trimmed() == id;
     });
 }
@@ -220,9 +226,7 @@ bool Program::minimise() const
         return false;
     const QString id = QString::number(window);
     session.xdotool({ "windowminimize", id });
-    return within(30, [&] {
-        return session.run({ "xwininfo", "-id", id }).contains("Map State: IsUnMapped");
-    });
+    return within(30, [&] { return inMapState("IsUnMapped"); });
 }
 
 Program::Exit Program::close()
@@ -236,8 +240,9 @@ Program::Exit Program::close()
         return first;
     // KWin on Wayland now and then misses the key (under load, after the window was moved or
     // clicked): its title bar clicked gives the window the focus, and the key is given once more.
-    if (onWayland) {
-        const QRect bar(frame().topLeft(), QPoint(frame().right(), clientArea().top() - 1));
+    if (const auto where = onWayland ? onScreen() : std::nullopt) { // one screenshot
+        const auto& [client, outer] = *where;
+        const QRect bar(outer.topLeft(), QPoint(outer.right(), client.top() - 1));
         session.xdotool({ "mousemove", QString::number(bar.center().x()),
             QString::number(bar.center().y()), "click", "1" });
     }
@@ -246,17 +251,14 @@ Program::Exit Program::close()
     Exit second = waitForExit(5000);
     if (second.how == Exit::How::timedOut) {
         // What is left to tell the keys that went nowhere from a program that does not end.
-        const auto proc = [&](const char* file) {
-            QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(file));
-            return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
-        };
-        const QString state = proc("stat").section(") ", 1).section(' ', 0, 0);
-        const bool shown = onWayland
-            ? onScreen().has_value()
-            : session.run({ "xwininfo", "-id", QString::number(window) }).contains("IsViewable");
+        QFile wchan(QStringLiteral("/proc/%1/wchan").arg(pid));
+        const QString waiting
+            = wchan.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(wchan.readAll()) : QString();
+        const bool shown = onWayland ? onScreen().has_value() : inMapState("IsViewable");
         diagnosis += QStringLiteral("\nafter Alt+F4 twice: the window %1 shown; the process in "
                                     "state %2, waiting in %3")
-                         .arg(shown ? "still" : "no longer", state, proc("wchan"))
+                         .arg(shown ? "still" : "no longer",
+                             QString::fromLatin1(processStatField(pid, 3)), waiting)
             + "\nthe session:\n" + session.state();
     }
     return second;

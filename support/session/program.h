@@ -87,6 +87,9 @@ private:
     // The windows of the program's processes; `which` narrows them as xdotool search's options
     // do, its pattern last.
     QStringList ownWindows(const QStringList& which) const;
+    // Whether the X window's map state is `state`, as xwininfo names it ("IsViewable",
+    // "IsUnMapped").
+    bool inMapState(const char* state) const;
     // How the program ended, from how the process started here ended (its wait status), or
     // under Wine from what wine_exit.sh said.
     Exit exitFrom(int status) const;
