@@ -20,8 +20,8 @@ import tempfile
 
 import pyatspi
 
-from screenreader import (Orca, application_named, find, page_document, speech_by_key, wait_for,
-                          wait_idle, words)
+from screenreader import (PRESSED, Orca, application_named, find, page_document, speech_by_key,
+                          wait_for, wait_idle, words)
 
 PAGE = r"""<!doctype html>
 <html lang="de"><head><meta charset="utf-8"><title>tolvar</title></head><body>
@@ -89,7 +89,6 @@ PATTERNS = ("roving", "activedescendant", "image")
 KEYS = ["Tab", "Right", "Down", "Right", "Down", "Left", "Up", "F1", "KP_Enter"]
 FOCUS = re.compile(r"ORCA: Changing locusOfFocus from .* to (\[.*\])\. Notify")
 HEARD = re.compile(r"EVENT MANAGER: object:(\S+) for \[([^|\]]*)")
-PRESSED = re.compile(r"vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT: '(.*)' \(")
 
 
 def log_by_key(log):
