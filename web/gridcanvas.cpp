@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <cstdint>
 #include <string>
 
 using emscripten::val;
@@ -55,16 +56,17 @@ void GridCanvas::show(const QWidget& grid, const QRect& area, const QImage& pict
 
     // The image the canvas takes the part from is the picture itself, in the program's memory
     // (not shared between threads, as ImageData requires): made again where the picture's pixels
-    // moved, or where that memory grew, which leaves every view of it empty.
+    // moved or its width changed, or where that memory grew, which leaves every view of it empty.
     const auto bytes = std::size_t(picture.sizeInBytes());
-    if (image.isNull() || imagePixels != picture.constBits()
+    const auto pixels = reinterpret_cast<std::uintptr_t>(picture.constBits());
+    if (image.isNull() || image["width"].as<int>() != picture.width()
+        || image["data"]["byteOffset"].as<std::uintptr_t>() != pixels
         || image["data"]["byteLength"].as<std::size_t>() != bytes) {
         const val memory = val(emscripten::typed_memory_view(bytes, picture.constBits()));
         image = val::global("ImageData")
                     .new_(val::global("Uint8ClampedArray")
                               .new_(memory["buffer"], memory["byteOffset"], bytes),
                         picture.width(), picture.height());
-        imagePixels = picture.constBits();
     }
     context.call<void>("putImageData", image, -origin.x(), -origin.y(), part.x(), part.y(),
         part.width(), part.height());

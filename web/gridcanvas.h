@@ -23,7 +23,6 @@ private:
     emscripten::val canvas = emscripten::val::null();
     emscripten::val context = emscripten::val::null();
     emscripten::val image = emscripten::val::null();
-    const uchar* imagePixels = nullptr; // where the image's pixels are
 };
 
 } // namespace web
