@@ -5,6 +5,7 @@
 #include "scaledgrid.h"
 
 #include <QFile>
+#include <QStandardPaths>
 
 #include <chrono>
 #include <csignal>
@@ -238,8 +239,8 @@ Program::Exit Program::close()
     Exit first = waitForExit(2500);
     if (first.how != Exit::How::timedOut)
         return first;
-    // KWin on Wayland now and then misses the key (under load, after the window was moved or
-    // clicked): its title bar clicked gives the window the focus, and the key is given once more.
+    // Where the key went nowhere (KWin on X11 drops the first after its start): on Wayland the
+    // title bar clicked gives the window the focus, and the key is given once more.
     if (const auto where = onWayland ? onScreen() : std::nullopt) { // one screenshot
         const auto& [client, outer] = *where;
         const QRect bar(outer.topLeft(), QPoint(outer.right(), client.top() - 1));
@@ -260,6 +261,14 @@ Program::Exit Program::close()
                          .arg(shown ? "still" : "no longer",
                              QString::fromLatin1(processStatField(pid, 3)), waiting)
             + "\nthe session:\n" + session.state();
+        // And where each of its threads waits, where gdb is there to say.
+        if (!QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
+            diagnosis += "\nits threads:\n"
+                + QString::fromLocal8Bit(
+                    runToEnd({ "gdb", "-p", QString::number(pid), "-batch", "-iex",
+                                 "set debuginfod enabled off", "-ex", "thread apply all bt" },
+                        {})
+                        .text);
     }
     return second;
 }
