@@ -3,6 +3,7 @@
 #include "accessible.h"
 
 #if TOLVAR_WAYLAND_SHM
+#include "cleanexit.h"
 #include "titlebar.h"
 #include "waylandshm.h"
 #endif
@@ -21,6 +22,7 @@ void install()
 #if TOLVAR_WAYLAND_SHM
     waylandshm::install();
     titlebar::install();
+    cleanexit::install();
 #endif
 #if TOLVAR_INTERFACE_FONT
     interfacefont::install();

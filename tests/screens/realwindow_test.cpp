@@ -10,9 +10,13 @@
 #include "world/unittolvar.h"
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +26,11 @@
 #include <memory>
 #include <ostream>
 #include <random>
+#include <sched.h>
 #include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
 
 using namespace unittolvar;
 using namespace scaledgrid;
@@ -503,6 +511,88 @@ TEST_F(Desktop, EveryTitleBarButtonDoesWhatItSays)
     }
     EXPECT_GT(closed, 0) << "no close button on the title bar";
     EXPECT_GT(minimisedTimes, 0) << "no minimise button on the title bar";
+}
+
+namespace {
+
+// The threads of a process whose name (as /proc gives it, cut to 15 bytes) is `name`, in the
+// order they were made.
+std::vector<pid_t> threadsNamed(pid_t pid, const QByteArray& name)
+{
+    std::vector<pid_t> threads;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + '/' + task + "/comm");
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            threads.push_back(pid_t(task.toInt()));
+    }
+    std::sort(threads.begin(), threads.end());
+    return threads;
+}
+
+// Two threads that keep one core busy until they go.
+class BusyCore {
+public:
+    explicit BusyCore(int cpu)
+    {
+        for (auto& thread : threads)
+            thread = std::thread([this, cpu] {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                CPU_SET(cpu, &set);
+                sched_setaffinity(0, sizeof set, &set);
+                while (!done.load(std::memory_order_relaxed)) { }
+            });
+    }
+    ~BusyCore()
+    {
+        done = true;
+        for (auto& thread : threads)
+            thread.join();
+    }
+    BusyCore(const BusyCore&) = delete;
+    BusyCore& operator=(const BusyCore&) = delete;
+
+private:
+    std::atomic<bool> done { false };
+    std::array<std::thread, 2> threads;
+};
+
+} // namespace
+
+// On Wayland, closing ends the program every time even where Qt's thread that reads the
+// connection runs late, as on a busy machine: here it gets the least of one core that the
+// program shares with two busy threads. Qt 6.4 hung on its way out in about one such close in
+// three (cleanexit.h).
+TEST_F(Desktop, OnWaylandEveryCloseEndsWhileQtsReadingThreadRunsLate)
+{
+    if (program->windowId() != 0)
+        GTEST_SKIP() << "the program is an X11 client here";
+    cpu_set_t own;
+    ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
+    int cpu = CPU_SETSIZE - 1;
+    while (cpu > 0 && !CPU_ISSET(cpu, &own))
+        --cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    const BusyCore busy(cpu);
+    for (int close = 1; close <= 12; ++close) {
+        const pid_t pid = program->processes().front();
+        // Qt's first reading thread is the one for the connection's main queue.
+        const std::vector<pid_t> reading = threadsNamed(pid, "WaylandEventThr");
+        ASSERT_FALSE(reading.empty()) << "no thread of Qt's Wayland client found";
+        for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid))
+                                       .entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            sched_setaffinity(pid_t(task.toInt()), sizeof one, &one);
+        ASSERT_EQ(setpriority(PRIO_PROCESS, id_t(reading.front()), 19), 0) << std::strerror(errno);
+        exited = true;
+        ASSERT_EQ(program->close(), Program::Exit::code(0))
+            << "close " << close << ": " << program->errors().toStdString();
+        program = std::make_unique<Program>(*session, programPath(), scale());
+        ASSERT_TRUE(program->started()) << program->errors().toStdString();
+        exited = false;
+    }
 }
 
 TEST(RealWindowPlacement, MovesTheLeastToStayOnASmallScreen)
