@@ -584,19 +584,23 @@ TEST_F(PageForScreenReaders, AtRestATapAndAPressThroughTheLayerWakeIt)
 {
     ASSERT_TRUE(matches(waitForBoard(Raum {}), Raum {}));
     sleepMs(300); // at rest
-    const auto name = [&] {
-        return browser
-            ->script("return document.querySelectorAll('#screen [role=gridcell]')[arguments[0]]"
-                     ".getAttribute('aria-label')",
-                { 7 * 80 + 30 })
-            .toString();
-    };
+    // Every name the cell takes from the tap on, as the page gives it: read now and then, the
+    // green one, named for a few ticks, can come and go between two reads on a busy machine.
+    browser->script(
+        "const cell = document.querySelectorAll('#screen [role=gridcell]')[arguments[0]];"
+        "window.tappedCellNames = [];"
+        "new MutationObserver(() => tappedCellNames.push(cell.getAttribute('aria-label')))"
+        "  .observe(cell, { attributeFilter: ['aria-label'] });",
+        { 7 * 80 + 30 });
+    const auto names
+        = [&] { return browser->script("return tappedCellNames.join(', ')").toString(); };
     browser->tap(cellCentre(30, 7));
-    EXPECT_TRUE(within(10, [&] { return name() == QStringLiteral("grün"); }))
-        << "the tap made no green cell: " << name().toStdString();
-    EXPECT_TRUE(within(10, [&] { return name() == QStringLiteral("leer"); }))
-        << "the green cell stayed: " << name().toStdString();
-    EXPECT_TRUE(matches(shownBoard(), Raum {}));
+    EXPECT_TRUE(within(10, [&] { return names().startsWith(QStringLiteral("grün")); }))
+        << "the tap made no green cell: " << names().toStdString();
+    EXPECT_TRUE(within(10, [&] { return names().endsWith(QStringLiteral(", leer")); }))
+        << "the green cell stayed: " << names().toStdString();
+    // The screen may show it a frame later than the page names it.
+    EXPECT_TRUE(matches(waitForBoard(Raum {}), Raum {}));
 
     browser->script("for (const b of document.querySelectorAll('#screen button'))"
                     "  if (b.textContent === 'Zufall') b.click();");
