@@ -515,19 +515,27 @@ TEST_F(Desktop, EveryTitleBarButtonDoesWhatItSays)
 
 namespace {
 
-// The threads of a process whose name (as /proc gives it, cut to 15 bytes) is `name`, in the
-// order they were made.
-std::vector<pid_t> threadsNamed(pid_t pid, const QByteArray& name)
+// The threads of a process, in the order they were made.
+std::vector<pid_t> threadsOf(pid_t pid)
 {
     std::vector<pid_t> threads;
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks + '/' + task + "/comm");
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
-            threads.push_back(pid_t(task.toInt()));
-    }
+    for (const QString& task :
+        QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        threads.push_back(pid_t(task.toInt()));
     std::sort(threads.begin(), threads.end());
     return threads;
+}
+
+// Those whose name (as /proc gives it, cut to 15 bytes) is `name`.
+std::vector<pid_t> threadsNamed(pid_t pid, const QByteArray& name)
+{
+    std::vector<pid_t> named;
+    for (const pid_t thread : threadsOf(pid)) {
+        QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(pid).arg(thread));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            named.push_back(thread);
+    }
+    return named;
 }
 
 // Two threads that keep one core busy until they go.
@@ -562,8 +570,8 @@ private:
 
 // On Wayland, closing ends the program every time even where Qt's thread that reads the
 // connection runs late, as on a busy machine: here it gets the least of one core that the
-// program shares with two busy threads. Qt 6.4 hung on its way out in about one such close in
-// three (cleanexit.h).
+// program shares with two busy threads. Qt 6.4 hung on its way out by the second such close
+// (cleanexit.h).
 TEST_F(Desktop, OnWaylandEveryCloseEndsWhileQtsReadingThreadRunsLate)
 {
     if (program->windowId() != 0)
@@ -582,9 +590,8 @@ TEST_F(Desktop, OnWaylandEveryCloseEndsWhileQtsReadingThreadRunsLate)
         // Qt's first reading thread is the one for the connection's main queue.
         const std::vector<pid_t> reading = threadsNamed(pid, "WaylandEventThr");
         ASSERT_FALSE(reading.empty()) << "no thread of Qt's Wayland client found";
-        for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid))
-                                       .entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            sched_setaffinity(pid_t(task.toInt()), sizeof one, &one);
+        for (const pid_t thread : threadsOf(pid))
+            sched_setaffinity(thread, sizeof one, &one);
         ASSERT_EQ(setpriority(PRIO_PROCESS, id_t(reading.front()), 19), 0) << std::strerror(errno);
         exited = true;
         ASSERT_EQ(program->close(), Program::Exit::code(0))
