@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -139,13 +140,22 @@ std::vector<pid_t> processTree(pid_t root)
     return tree;
 }
 
+std::vector<pid_t> processThreads(pid_t pid)
+{
+    std::vector<pid_t> threads;
+    for (const QString& task :
+        QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        threads.push_back(pid_t(task.toInt()));
+    std::sort(threads.begin(), threads.end());
+    return threads;
+}
+
 long long contextSwitches(const std::vector<pid_t>& pids)
 {
     long long switches = 0;
     for (const pid_t pid : pids) {
-        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile status(tasks + '/' + task + QStringLiteral("/status"));
+        for (const pid_t thread : processThreads(pid)) {
+            QFile status(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(thread));
             if (!status.open(QIODevice::ReadOnly))
                 continue; // the thread has gone
             for (const QByteArray& line : status.readAll().split('\n')) {

@@ -39,6 +39,8 @@ QByteArray processStatField(pid_t pid, int field);
 long long processStat(pid_t pid, int field);
 // `root` and every process below it, from /proc: its children, theirs, and so on.
 std::vector<pid_t> processTree(pid_t root);
+// The threads of a process, from /proc, in the order they were made.
+std::vector<pid_t> processThreads(pid_t pid);
 // How often the threads of the processes have woken so far, as powertop counts it: their context
 // switches, voluntary and not (from /proc/PID/task/*/status), of the threads alive now.
 long long contextSwitches(const std::vector<pid_t>& pids);

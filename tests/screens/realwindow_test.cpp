@@ -10,7 +10,6 @@
 #include "world/unittolvar.h"
 
 #include <QColor>
-#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -515,22 +514,12 @@ TEST_F(Desktop, EveryTitleBarButtonDoesWhatItSays)
 
 namespace {
 
-// The threads of a process, in the order they were made.
-std::vector<pid_t> threadsOf(pid_t pid)
-{
-    std::vector<pid_t> threads;
-    for (const QString& task :
-        QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        threads.push_back(pid_t(task.toInt()));
-    std::sort(threads.begin(), threads.end());
-    return threads;
-}
-
-// Those whose name (as /proc gives it, cut to 15 bytes) is `name`.
+// The threads of a process whose name (as /proc gives it, cut to 15 bytes) is `name`, in the
+// order they were made.
 std::vector<pid_t> threadsNamed(pid_t pid, const QByteArray& name)
 {
     std::vector<pid_t> named;
-    for (const pid_t thread : threadsOf(pid)) {
+    for (const pid_t thread : processThreads(pid)) {
         QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(pid).arg(thread));
         if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
             named.push_back(thread);
@@ -590,7 +579,7 @@ TEST_F(Desktop, OnWaylandEveryCloseEndsWhileQtsReadingThreadRunsLate)
         // Qt's first reading thread is the one for the connection's main queue.
         const std::vector<pid_t> reading = threadsNamed(pid, "WaylandEventThr");
         ASSERT_FALSE(reading.empty()) << "no thread of Qt's Wayland client found";
-        for (const pid_t thread : threadsOf(pid))
+        for (const pid_t thread : processThreads(pid))
             sched_setaffinity(thread, sizeof one, &one);
         ASSERT_EQ(setpriority(PRIO_PROCESS, id_t(reading.front()), 19), 0) << std::strerror(errno);
         exited = true;
