@@ -753,21 +753,38 @@ bool Browser::setViewport(QSize size, double pixelRatio)
     case Engine::webkit:
         break;
     }
-    if (pixelRatio != script(QStringLiteral("return devicePixelRatio")).toDouble())
+    const double ratio = script(QStringLiteral("return devicePixelRatio")).toDouble();
+    if (pixelRatio != ratio) {
+        failed = QStringLiteral("WebKitGTK's pixel ratio is %1, not %2").arg(ratio).arg(pixelRatio);
         return false;
-    // The window as large as the viewport and the window's own parts around it.
+    }
+    const auto inner = [this] {
+        const QJsonArray sizes
+            = script(QStringLiteral("return [innerWidth, innerHeight]")).toArray();
+        return QSize(sizes.at(0).toInt(), sizes.at(1).toInt());
+    };
+    // The window as large as the viewport and the window's own parts around it. The window
+    // manager resizes it in its own time, on a busy machine long after the request: each new
+    // size is waited for, and then a moment more, where it comes in steps.
     QSize window = size;
-    for (int tries = 0; tries < 3; ++tries) {
+    QSize now = inner();
+    for (int tries = 0; tries < 3 && now != size; ++tries) {
+        const QSize before = now;
         command("POST", QStringLiteral("window/rect"),
             { { "width", window.width() }, { "height", window.height() } });
-        const QJsonArray inner
-            = script(QStringLiteral("return [innerWidth, innerHeight]")).toArray();
-        const QSize now(inner.at(0).toInt(), inner.at(1).toInt());
-        if (now == size)
-            return true;
+        within(5, [&] { return inner() != before; });
+        sleepMs(200);
+        now = inner();
         window += size - now;
     }
-    return false;
+    if (now != size) {
+        failed = QStringLiteral("the viewport is %1 x %2, not %3 x %4")
+                     .arg(now.width())
+                     .arg(now.height())
+                     .arg(size.width())
+                     .arg(size.height());
+    }
+    return now == size;
 }
 
 QJsonValue Browser::script(const QString& script, const QJsonArray& args)
