@@ -226,12 +226,16 @@ Browser::Browser(const QString& folder, const Options& given)
         failed = cannot;
 }
 
-// Starts `program` with `args` and its output nowhere, and waits for it to answer on its port.
-static pid_t startQuietly(const QStringList& argv, const QStringList& environment)
+// Starts `program` with `args`, its output (and the browser's below it) added to a log of its
+// name in the temporary folder: in a test's session, kept with the session's folder where the
+// test fails, to say why a browser went.
+static pid_t startLogged(const QStringList& argv, const QStringList& environment)
 {
-    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t pid = spawn(argv, environment, quiet, quiet);
-    ::close(quiet);
+    const QString log = QDir::tempPath() + '/' + QFileInfo(argv.value(0)).fileName() + ".log";
+    const int fd = ::open(qPrintable(log), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const pid_t pid = spawn(argv, environment, fd, fd);
+    if (fd >= 0)
+        ::close(fd);
     return pid;
 }
 
@@ -244,7 +248,7 @@ void Browser::startChromium()
     }
     driverPort = freePort();
     // On a display, Chromium puts its pages on the accessibility bus when told so.
-    driver = startQuietly(
+    driver = startLogged(
         { QStringLiteral("chromedriver"), QStringLiteral("--port=%1").arg(driverPort) },
         options.shown == Shown::onDisplay
             ? QStringList { QStringLiteral("ACCESSIBILITY_ENABLED=1") }
@@ -305,7 +309,7 @@ void Browser::startWebKit()
     if (options.scale > 0)
         environment << QStringLiteral("GDK_SCALE=%1").arg(int(options.scale));
     driverPort = freePort();
-    driver = startQuietly(
+    driver = startLogged(
         { QLatin1String(webKitDriver), QStringLiteral("--port=%1").arg(driverPort) }, environment);
     if (!within(20,
             [&] { return request(driverPort, "GET", QStringLiteral("/status")).status == 200; })) {
@@ -355,7 +359,7 @@ void Browser::startFirefox()
     // On a display where assistive technology listens, Firefox puts its pages on the bus.
     if (options.shown == Shown::onDisplay)
         environment << QStringLiteral("GNOME_ACCESSIBILITY=1");
-    driver = startQuietly(
+    driver = startLogged(
         QStringList { browser, QStringLiteral("--remote-debugging-port=%1").arg(driverPort) }
             + firefoxArguments(profile.path()) + QStringList { QStringLiteral("about:blank") },
         environment);

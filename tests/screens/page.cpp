@@ -64,8 +64,9 @@ ProgramWindow startProgram(Browser& browser, const QString& at)
         [&] { return browser.script("return document.getElementById('status').hidden").toBool(); });
     if (!running) {
         ProgramWindow window;
+        const QString said = browser.script("return document.body.innerText").toString();
         window.failure = QStringLiteral("the program did not start: ")
-            + browser.script("return document.body.innerText").toString();
+            + (browser.ok() ? said : browser.failure());
         return window;
     }
     ProgramWindow window = whereIsTheWindow(browser);
