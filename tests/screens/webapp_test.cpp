@@ -395,6 +395,15 @@ protected:
                      ".then((r) => Boolean(r && r.waiting))")
             .toBool();
     }
+    // The registration's workers and their states, for a failure to say.
+    QString workers() const
+    {
+        return browser
+            ->script("return navigator.serviceWorker.getRegistration().then((r) => !r ? 'none'"
+                     "  : ['installing', 'waiting', 'active'].map((w) => `${w} `"
+                     "      + (r[w] ? r[w].state : 'none')).join(', '))")
+            .toString();
+    }
     // Asks the browser to look for a new build now; how the worker of the one it found ended up:
     // "installed" (waiting to take over), "redundant" (given up), or "none" when it found none.
     QString lookForANewBuild() const
@@ -441,7 +450,8 @@ TEST_F(PageUpdates, ANewBuildRunsOnceEveryPageOfTheOldOneIsClosed)
     browser->switchTo(second);
     window = startProgram(*browser);
     ASSERT_TRUE(window.failure.isEmpty()) << window.failure.toStdString();
-    EXPECT_TRUE(within(30, [&] { return waiting(); })) << "the new build was not made ready";
+    EXPECT_TRUE(within(30, [&] { return waiting(); }))
+        << "the new build was not made ready: " << workers().toStdString();
     EXPECT_EQ(running(), allOf("A"));
     // The page hears of it from an event of its own, which may come a moment after the browser
     // says so.
