@@ -25,10 +25,11 @@ namespace cleanexit {
 
 void install()
 {
-    static bool installed = false;
-    if (!installed)
+    static const bool installed = [] {
         qAddPostRoutine(roundTrip);
-    installed = true;
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 } // namespace cleanexit
